@@ -1,0 +1,102 @@
+#pragma once
+// The command table and the paced send.
+//
+// Every command that an answer operation sends is a paced send: pause, send
+// (only when the port number is not 0, where the row says so), then mark the
+// link busy (DeviceReady = false, where the row says so). The rows keep the
+// protocol in data, so the pacing towards the unit can be read in one place.
+
+#include <string>
+#include <string_view>
+
+#include "link/link_state.h"
+#include "platform/serial_port.h"
+
+namespace vardolin {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr char kCtrlZ = 26;  // ends the SMS text at the prompt
+
+// Fixed command texts (without their line end).
+inline constexpr std::string_view kEchoOff = "ATE";
+inline constexpr std::string_view kNoOperation = "AT";
+inline constexpr std::string_view kReadPhonebook = "AT+CPBR=1,100";
+inline constexpr std::string_view kPurgePhonebook = "AT^SPBD=SM";
+inline constexpr std::string_view kWriteEntryPrefix = "AT+CPBW=,";
+inline constexpr std::string_view kDeleteEntryPrefix = "AT+CPBW=";
+inline constexpr std::string_view kListSms = "AT+CMGL=ALL";
+inline constexpr std::string_view kDeleteSmsPrefix = "AT+CMGD=";
+inline constexpr std::string_view kWriteSmsPrefix = "AT+CMGW=";
+inline constexpr std::string_view kAskRegistration = "AT+CREG?";
+inline constexpr std::string_view kAskSignal = "AT+CSQ";
+inline constexpr std::string_view kAskOperator = "AT+COPS?";
+inline constexpr std::string_view kAskCallMeter = "AT+CAMM?";
+inline constexpr std::string_view kAskCentre = "AT+CSCA?";
+
+// The commands that answer operations send, one row each.
+enum class Command {
+  kEntryWrite,              // PhonebookWriteStep, field not empty
+  kEntrySkip,               // PhonebookWriteStep, field empty: "AT"
+  kReadAfterWrite,          // PhonebookWriteStep, end of the sequence
+  kSmsDelete,               // SmsDeleteStep, indices 2 to 6
+  kSmsWriteFirst,           // SmsDeleteStep, deletion done, slots to write
+  kAskCentre,               // AskCentre
+  kSmsWriteNext,            // TakeStoredIndex, slots 2 to 6
+  kListAfterWrite,          // TakeStoredIndex, write phase done
+  kOperatorOnRegistration,  // TakeRegistration, no operator held
+  kSignalOnRegistration,    // TakeRegistration, operator held
+  kOperatorOnSignal,        // TakeSignalQuality, Moni not checked, no operator held
+  kCallMeter,               // TakeOperator
+  kPromptReply,             // AnswerTextPrompt: text + byte 26, no line end
+};
+
+struct CommandRow {
+  Command command;
+  int pause_ms;     // slept before the send
+  bool port_test;   // sent only when the port number is not 0
+  bool marks_busy;  // DeviceReady = false after the send (also when nothing went out)
+};
+
+// PhonebookWriteStep pauses 200 ms before every step; kReadAfterWrite's own
+// 200 ms come on top of that, 400 ms in all before the closing read.
+inline constexpr CommandRow kCommandTable[] = {
+    {Command::kEntryWrite, 200, false, true},
+    {Command::kEntrySkip, 200, false, true},
+    {Command::kReadAfterWrite, 200, true, true},
+    {Command::kSmsDelete, 100, true, true},
+    {Command::kSmsWriteFirst, 100, false, false},
+    {Command::kAskCentre, 100, true, false},
+    {Command::kSmsWriteNext, 200, false, false},
+    {Command::kListAfterWrite, 100, true, true},
+    {Command::kOperatorOnRegistration, 100, true, true},
+    {Command::kSignalOnRegistration, 100, true, true},
+    {Command::kOperatorOnSignal, 100, true, true},
+    {Command::kCallMeter, 100, true, true},
+    {Command::kPromptReply, 0, false, false},
+};
+
+const CommandRow& RowOf(Command command);
+
+class PacedSender {
+ public:
+  PacedSender(LinkState& state, SerialPort& port, Pause& pause)
+      : state_(state), port_(port), pause_(pause) {}
+
+  // The paced send of one table row. `text` is the command without its line
+  // end; CR LF is added, or byte 26 for the prompt reply.
+  void Send(Command command, std::string_view text);
+
+  // A command sent as it is, with CR LF: no pause, no port test, DeviceReady
+  // untouched (start-up, the buttons, the timer's question).
+  void SendDirect(std::string_view text);
+
+  void Sleep(int milliseconds) { pause_.Sleep(milliseconds); }
+  SerialPort& port() { return port_; }
+
+ private:
+  LinkState& state_;
+  SerialPort& port_;
+  Pause& pause_;
+};
+
+}  // namespace vardolin

@@ -1,0 +1,42 @@
+#pragma once
+// The controls that the SIM sequences read and fill.
+//
+// The edits are the only store of the values: these calls read and set the
+// real edits, whose change handlers clean every text that is set. Steps and
+// slots count from 1, in the order of the named-entry and slot tables.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vardolin {
+
+// The PHONE page: the 17 entry edits (MASTER1..8, TEST1..8, Credit) and
+// the phonebook tree.
+class PhonebookSurface {
+ public:
+  virtual ~PhonebookSurface() = default;
+  virtual std::string EntryText(int step) const = 0;  // step 1..17
+  virtual void SetEntryText(int step, std::string_view text) = 0;
+  virtual void ClearTree() = 0;
+  virtual void AppendTreeNode(std::string_view text) = 0;
+  // The selected node's text; nothing when no node is selected.
+  virtual std::optional<std::string> SelectedNodeText() const = 0;
+  virtual void ClearTreeSelection() = 0;
+};
+
+// The SMS page: the six slots (recipient and text edits) and the memo SMSs.
+class SmsSurface {
+ public:
+  virtual ~SmsSurface() = default;
+  virtual std::string Recipient(int slot) const = 0;  // slot 1..6
+  virtual void SetRecipient(int slot, std::string_view text) = 0;
+  virtual std::string Text(int slot) const = 0;
+  virtual void SetText(int slot, std::string_view text) = 0;
+  // The memo's whole text, lines separated by CR LF.
+  virtual std::string MemoText() const = 0;
+  // Replaces the memo's whole text; the text holds CR LF pairs only.
+  virtual void SetMemoText(std::string_view text) = 0;
+};
+
+}  // namespace vardolin
