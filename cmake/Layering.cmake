@@ -1,14 +1,14 @@
-# Which of our libraries each layer may link to. Anything not ours (Qt,
+# Which of our libraries each layer may link to ("layer:allowed,allowed"). Anything not ours (Qt,
 # GoogleTest, system libraries) is judged by the per-layer Qt rule below.
 set(_VARDOLIN_LAYERS
   "platform_core:"
   "platform:platform_core"
   "link:platform_core"
-  "sim:link;platform_core"
+  "sim:link,platform_core"
   "data:platform_core"
-  "ui:link;sim;data;platform;platform_core"
+  "ui:link,sim,data,platform,platform_core"
   "app_core:platform_core"
-  "vardolin:ui;app_core;platform;platform_core"
+  "vardolin:ui,app_core,platform,platform_core"
   "unitsim:platform_core"
 )
 # Layers that must stay free of Qt altogether (no widgets, no display).
@@ -26,6 +26,7 @@ function(vardolin_check_layering)
     string(SUBSTRING "${entry}" 0 ${colon} name)
     math(EXPR start "${colon} + 1")
     string(SUBSTRING "${entry}" ${start} -1 allowed)
+    string(REPLACE "," ";" allowed "${allowed}")
     if(NOT TARGET ${name})
       continue()
     endif()

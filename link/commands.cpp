@@ -1,0 +1,36 @@
+#include "link/commands.h"
+
+#include <string>
+
+namespace vardolin {
+
+const CommandRow& RowOf(Command command) {
+  for (const CommandRow& row : kCommandTable) {
+    if (row.command == command) return row;
+  }
+  // Every enumerator has a row; reaching here is a programming error.
+  return kCommandTable[0];
+}
+
+void PacedSender::Send(Command command, std::string_view text) {
+  const CommandRow& row = RowOf(command);
+  if (row.pause_ms > 0) pause_.Sleep(row.pause_ms);
+  if (!row.port_test || port_.ComNumber() != 0) {
+    std::string bytes(text);
+    if (command == Command::kPromptReply) {
+      bytes += kCtrlZ;
+    } else {
+      bytes += kLineEnd;
+    }
+    port_.PutString(bytes);
+  }
+  if (row.marks_busy) state_.DeviceReady = false;
+}
+
+void PacedSender::SendDirect(std::string_view text) {
+  std::string bytes(text);
+  bytes += kLineEnd;
+  port_.PutString(bytes);
+}
+
+}  // namespace vardolin

@@ -1,0 +1,27 @@
+#include "link/device_link.h"
+
+namespace vardolin {
+
+namespace {
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::string_view kTextPrompt = "> ";
+}  // namespace
+
+void LineReceiver::ApdComPort1TriggerAvail(std::uint16_t count) {
+  log_.SetLedVisible(true);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::uint8_t c = port_.GetChar();
+    if (c == kCarriageReturn) {
+      log_.AppendMonitorLine(state_.RxLine);
+      dispatcher_.DispatchLine();
+    } else if (c >= 32) {
+      state_.RxLine.push_back(static_cast<char>(c));
+      // The prompt arrives without a line end: answer it the moment its
+      // blank is appended. Only an exact match counts, so at most once a line.
+      if (state_.RxLine == kTextPrompt) sequences_.AnswerTextPrompt();
+    }
+    // Bytes 0 to 12 and 14 to 31 (line feed among them) are dropped.
+  }
+}
+
+}  // namespace vardolin

@@ -1,0 +1,62 @@
+#pragma once
+// The device link and the SIM sequences wired to recording fakes, as TForm1
+// wires them to the real window and port.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "link/device_link.h"
+#include "platform/error.h"
+#include "sim/sim_operations.h"
+#include "tests/support/fakes.h"
+
+namespace vardolin::testing {
+
+struct Harness {
+  Transcript transcript;
+  LinkState state;
+  FakePort port{transcript};
+  FakePause pause{transcript};
+  FakeLog log;
+  FakeSupervisionSurface supervision;
+  FakePhonebookSurface phonebook;
+  FakeSmsSurface sms;
+  PacedSender sim_sender{state, port, pause};
+  SimOperations sim{state, sim_sender, phonebook, sms};
+  DeviceLink link{state, port, pause, log, supervision, sim};
+  std::vector<std::string> errors;  // what the error box would have shown
+
+  // Delivers the bytes as one "characters waiting" event, as the port does:
+  // every byte waiting is announced; an error ends the event and leaves the
+  // unread bytes waiting for the next one.
+  void Feed(std::string_view bytes) {
+    port.Receive(bytes);
+    Announce();
+  }
+  void Announce() {
+    try {
+      link.receiver().ApdComPort1TriggerAvail(static_cast<std::uint16_t>(port.rx.size()));
+    } catch (const std::exception& e) {
+      errors.emplace_back(e.what());
+    }
+  }
+  // Feeds the bytes cut at random points, one event per piece.
+  void FeedSplit(const std::string& bytes, unsigned seed) {
+    for (const std::string& piece : SplitRandomly(bytes, seed)) Feed(piece);
+  }
+  // A framed answer line as the unit sends it: CR LF before and after.
+  void Answer(std::string_view line) { Feed("\r\n" + std::string(line) + "\r\n"); }
+  void Ok() { Answer("OK"); }
+
+  // The sends of the transcript only, without "send ".
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> sent;
+    for (const std::string& e : transcript)
+      if (e.rfind("send ", 0) == 0) sent.push_back(e.substr(5));
+    return sent;
+  }
+  void Forget() { transcript.clear(); }
+};
+
+}  // namespace vardolin::testing
