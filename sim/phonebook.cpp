@@ -41,6 +41,10 @@ void SimOperations::LoadPHONEClick() {
 
 void SimOperations::SavePhoneClick() {
   if (!state_.DeviceReady || !PortChosen()) return;
+  // StepIndex counts the steps of one sequence at a time: while an SMS
+  // deletion or write phase owns it, a phonebook write would move both
+  // sequences to the wrong entries and slots.
+  if (state_.SmsDeleting || state_.SmsWritePending) return;
   state_.PhonebookWriting = true;
   state_.StepIndex = 0;
   // Every entry then goes to the first free location, so the write relies on

@@ -42,6 +42,9 @@ void SimOperations::AppendToMemo(std::string_view text) {
 
 void SimOperations::ButtonLoadSMSClick() {
   if (!state_.DeviceReady || !PortChosen()) return;
+  // Between Save PBook and the purge's OK the link is still free, but the
+  // phonebook write owns StepIndex, which every SMS sequence also drives.
+  if (state_.PhonebookWriting) return;
   sms_.SetMemoText("");
   state_.SmsDeleting = false;
   state_.SmsWritePending = false;
@@ -52,6 +55,7 @@ void SimOperations::ButtonLoadSMSClick() {
 
 void SimOperations::ButtonSaveSMSClick() {
   if (!state_.DeviceReady || !PortChosen()) return;
+  if (state_.PhonebookWriting) return;  // the phonebook write owns StepIndex
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
   state_.SmsWritePending = true;
@@ -61,6 +65,7 @@ void SimOperations::ButtonSaveSMSClick() {
 
 void SimOperations::ButtonDeleteSMSClick() {
   if (!state_.DeviceReady || !PortChosen()) return;
+  if (state_.PhonebookWriting) return;  // the phonebook write owns StepIndex
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
   state_.SmsWritePending = false;

@@ -1,0 +1,237 @@
+// The SIM phonebook sequences, exchange by exchange, with the unit's answers
+// fed as it frames them.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/harness.h"
+
+namespace vardolin::testing {
+namespace {
+
+struct Phonebook : Harness {
+  Phonebook() {
+    state.CentreQueried = true;
+    Ok();  // the unit's answer to "ATE": the link is ready
+    Forget();
+  }
+  void Fill() {
+    for (int step = 1; step <= 17; ++step) phonebook.entries[step] = "+4206011111" + std::to_string(10 + step);
+  }
+};
+
+TEST(LoadPBook, ReadsEntriesIntoTreeAndFieldsThenAsksForTheCentre) {
+  Phonebook h;
+  h.phonebook.entries[5] = "stale";
+  h.phonebook.tree = {"9:OLD[1]"};
+  h.sim.LoadPHONEClick();
+  EXPECT_EQ(h.transcript, (Transcript{"send AT+CPBR=1,100\r\n"}));
+  EXPECT_TRUE(h.phonebook.tree.empty());
+  EXPECT_EQ(h.phonebook.entries[5], "");
+  EXPECT_FALSE(h.state.DeviceReady);
+  h.FeedSplit(
+      "\r\n+CPBR: 1,\"112\",129,\"MASTER1\"\r\n"
+      "\r\n+CPBR: 2,\"+420601234567\",145,\"TEST8\"\r\n"
+      "\r\n+CPBR: 3,\"1234\",129,\"CRED\"\r\n"
+      "\r\n+CPBR: 4,\"*101#\",129,\"IO\"\r\n"
+      "\r\n+CPBR: 5,\"555\",129,\"master2\"\r\n"
+      "\r\n+CPBR: 6,\"556\",129,\"MASTER3 \"\r\n"
+      "\r\n+CPBR:  7 ,\" 99\",129,\"MASTER4\"\r\n"
+      "\r\nOK\r\n",
+      7);
+  EXPECT_EQ(h.phonebook.tree,
+            (std::vector<std::string>{"1:MASTER1[112]", "2:TEST8[+420601234567]", "3:CRED[1234]",
+                                      "5:master2[555]", "6:MASTER3 [556]", "7:MASTER4[ 99]"}));
+  EXPECT_EQ(h.phonebook.entries[1], "112");
+  EXPECT_EQ(h.phonebook.entries[16], "+420601234567");
+  EXPECT_EQ(h.phonebook.entries[17], "1234");
+  EXPECT_EQ(h.phonebook.entries[2], "");  // "master2" is not MASTER2
+  EXPECT_EQ(h.phonebook.entries[3], "");  // nor is "MASTER3 "
+  EXPECT_EQ(h.phonebook.entries[4], " 99");  // the number is not trimmed
+  // The read's OK frees the link and, with the flag cleared, asks once.
+  EXPECT_TRUE(h.state.DeviceReady);
+  EXPECT_EQ(h.Sent().back(), "AT+CSCA?\r\n");
+}
+
+TEST(LoadPBook, DoesNothingWithoutPortAndStopsAWriteEvenWhenBusy) {
+  Phonebook h;
+  h.port.com_number = 0;
+  h.state.PhonebookWriting = true;
+  h.sim.LoadPHONEClick();
+  EXPECT_TRUE(h.state.PhonebookWriting);
+  EXPECT_TRUE(h.transcript.empty());
+
+  Phonebook b;
+  b.Fill();
+  b.sim.SavePhoneClick();
+  b.Ok();  // purge done: step 1 goes out, link busy
+  b.Forget();
+  b.sim.LoadPHONEClick();
+  EXPECT_FALSE(b.state.PhonebookWriting);
+  EXPECT_TRUE(b.transcript.empty());  // busy: no read starts
+  EXPECT_EQ(b.phonebook.entries[1], "+420601111111");  // fields kept
+  b.Ok();  // the answer to the write in flight moves nothing on
+  EXPECT_EQ(b.Sent(), std::vector<std::string>{});
+}
+
+TEST(LoadPBook, TwoEntriesWithTheSameNameBothShowAndTheLastWins) {
+  Phonebook h;
+  h.sim.LoadPHONEClick();
+  h.Answer("+CPBR: 1,\"111\",129,\"TEST1\"");
+  h.Answer("+CPBR: 2,\"222\",129,\"TEST1\"");
+  EXPECT_EQ(h.phonebook.tree, (std::vector<std::string>{"1:TEST1[111]", "2:TEST1[222]"}));
+  EXPECT_EQ(h.phonebook.entries[9], "222");
+}
+
+TEST(LoadPBook, BadIndexFailsAfterTheNodeAndBeforeTheField) {
+  Phonebook h;
+  h.sim.LoadPHONEClick();
+  h.Answer("+CPBR: x1,\"112\",129,\"MASTER1\"");
+  ASSERT_EQ(h.errors.size(), 1u);
+  EXPECT_EQ(h.phonebook.tree, (std::vector<std::string>{"x1:MASTER1[112]"}));
+  EXPECT_EQ(h.phonebook.entries[1], "");
+  // An unknown name with a bad index is shown and never converted.
+  h.errors.clear();
+  h.Answer("+CPBR: x2,\"5\",129,\"SHOP\"");
+  EXPECT_TRUE(h.errors.empty());
+}
+
+TEST(SavePBook, PurgeSeventeenStepsThenTheReadNineteenCommandsInAll) {
+  Phonebook h;
+  h.Fill();
+  h.phonebook.entries[3] = "";   // an empty field sends "AT" and writes nothing
+  h.phonebook.entries[17] = "*22#";
+  h.sim.SavePhoneClick();
+  EXPECT_TRUE(h.state.DeviceReady);  // free until the purge's OK
+  for (int i = 0; i < 18; ++i) h.FeedSplit("\r\nOK\r\n", 100 + i);
+  Transcript expected = {"send AT^SPBD=SM\r\n"};
+  for (int step = 1; step <= 17; ++step) {
+    expected.push_back("pause 200");
+    if (step == 3) {
+      expected.push_back("send AT\r\n");
+    } else if (step == 17) {
+      expected.push_back("send AT+CPBW=,*22#,,\"CRED\"\r\n");
+    } else {
+      const std::string name = step <= 8 ? "MASTER" + std::to_string(step) : "TEST" + std::to_string(step - 8);
+      expected.push_back("send AT+CPBW=," + h.phonebook.entries[step] + ",,\"" + name + "\"\r\n");
+    }
+  }
+  expected.insert(expected.end(), {"pause 200", "pause 200", "send AT+CPBR=1,100\r\n"});
+  EXPECT_EQ(h.transcript, expected);
+  EXPECT_EQ(h.Sent().size(), 19u);
+  EXPECT_FALSE(h.state.PhonebookWriting);
+  EXPECT_FALSE(h.state.DeviceReady);
+  EXPECT_EQ(h.phonebook.entries[1], "+420601111111");  // fields are not emptied
+}
+
+TEST(SavePBook, ErrorStallsTheSequenceUntilTheNextOkOfAnyCommand) {
+  Phonebook h;
+  h.Fill();
+  h.sim.SavePhoneClick();
+  h.Ok();
+  h.Answer("ERROR");  // MASTER1 refused
+  EXPECT_EQ(h.Sent().size(), 2u);
+  EXPECT_EQ(h.state.StepIndex, 1);
+  h.Answer("+CREG: 0,1");  // supervision goes on meanwhile
+  h.Ok();                  // the OK of its question moves the write on
+  EXPECT_EQ(h.state.StepIndex, 2);
+  EXPECT_EQ(h.Sent().back(), "AT+CPBW=,+420601111112,,\"MASTER2\"\r\n");
+}
+
+TEST(SavePBook, RefusedWhileBusyOrWithoutPort) {
+  Phonebook h;
+  h.state.DeviceReady = false;
+  h.sim.SavePhoneClick();
+  h.state.DeviceReady = true;
+  h.port.com_number = 0;
+  h.sim.SavePhoneClick();
+  EXPECT_TRUE(h.transcript.empty());
+  EXPECT_FALSE(h.state.PhonebookWriting);
+}
+
+TEST(SavePBook, RefusedWhileTheSmsWritePhaseRuns) {
+  Phonebook h;
+  h.state.SmsWritePending = true;  // slots being written, StepIndex is a slot number
+  h.state.StepIndex = 3;
+  h.sim.SavePhoneClick();
+  EXPECT_TRUE(h.transcript.empty());
+  EXPECT_EQ(h.state.StepIndex, 3);
+}
+
+TEST(DeletePNum, DeletesThenReadsAndOnlyTheReadsOkFreesTheLink) {
+  Phonebook h;
+  h.Fill();
+  h.phonebook.tree = {"3:MASTER2[112]", "4:TEST1[5]"};
+  h.phonebook.selected = 0;
+  h.sim.ButtonDeletePhoneClick();
+  EXPECT_EQ(h.transcript,
+            (Transcript{"send AT+CPBW=3\r\n", "pause 200", "send AT+CPBR=1,100\r\n"}));
+  EXPECT_TRUE(h.phonebook.tree.empty());
+  EXPECT_EQ(h.phonebook.entries[1], "");
+  h.Ok();  // the deletion's OK
+  EXPECT_FALSE(h.state.DeviceReady);
+  h.Answer("+CPBR: 4,\"5\",129,\"TEST1\"");
+  EXPECT_EQ(h.phonebook.entries[9], "5");
+  h.Ok();
+  EXPECT_TRUE(h.state.DeviceReady);
+}
+
+TEST(DeletePNum, IndexTakenBeforeTheColonTrimmedAndOnlyWhenDecimal) {
+  const struct {
+    const char* node;
+    const char* sent;  // nullptr: nothing may be sent
+  } cases[] = {
+      {" 12 :MASTER1[112]", "AT+CPBW=12\r\n"},
+      {"7:x:y[1]", "AT+CPBW=7\r\n"},
+      {"1;+CPBW=2:X[1]", nullptr},  // a value from the unit must not append commands
+      {"1\r\nAT^SPBD=SM:X[]", nullptr},
+      {"abc:X[1]", nullptr},
+      {"-1:X[1]", nullptr},
+      {"no colon", nullptr},
+      {":X[1]", nullptr},
+  };
+  for (const auto& c : cases) {
+    Phonebook h;
+    h.phonebook.tree = {c.node};
+    h.phonebook.selected = 0;
+    h.sim.ButtonDeletePhoneClick();
+    if (c.sent) {
+      ASSERT_FALSE(h.Sent().empty()) << c.node;
+      EXPECT_EQ(h.Sent().front(), c.sent) << c.node;
+    } else {
+      EXPECT_TRUE(h.transcript.empty()) << c.node;
+      EXPECT_EQ(h.phonebook.tree.size(), 1u) << c.node;
+    }
+  }
+}
+
+TEST(DeletePNum, NeedsASelectedNodeAndAPortButNotAFreeLink) {
+  Phonebook h;
+  h.phonebook.tree = {"3:MASTER2[112]"};
+  h.sim.ButtonDeletePhoneClick();  // nothing selected
+  h.phonebook.selected = 0;
+  h.sim.EntryClick();  // a click into an entry edit clears the selection
+  h.sim.ButtonDeletePhoneClick();
+  h.phonebook.selected = 0;
+  h.port.com_number = 0;
+  h.sim.ButtonDeletePhoneClick();
+  EXPECT_TRUE(h.transcript.empty());
+  h.port.com_number = 1;
+  h.state.DeviceReady = false;
+  h.sim.ButtonDeletePhoneClick();
+  EXPECT_EQ(h.Sent().size(), 2u);
+}
+
+TEST(DeletePNum, RefusedWhileThePhonebookWriteRuns) {
+  Phonebook h;
+  h.Fill();
+  h.phonebook.tree = {"3:MASTER2[112]"};
+  h.phonebook.selected = 0;
+  h.sim.SavePhoneClick();
+  h.Forget();
+  h.sim.ButtonDeletePhoneClick();
+  EXPECT_TRUE(h.transcript.empty());
+  EXPECT_EQ(h.phonebook.entries[1], "+420601111111");
+}
+
+}  // namespace
+}  // namespace vardolin::testing
