@@ -1,0 +1,324 @@
+#include "data/data_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+
+namespace vardolin {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Throws the error for a failed file operation, worded like the run-time
+// library's texts so the technician sees what went wrong with which file.
+// `verb` names the step for failures without a text of their own.
+[[noreturn]] void Fail(int err, const std::string& path, const char* verb, bool saving) {
+  switch (err) {
+    case ENOENT:
+      // When saving, only the folder can be missing.
+      throw Error((saving ? "Path not found: " : "File not found: ") + path);
+    case ENOTDIR:
+      throw Error("Path not found: " + path);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      throw Error("Access denied: " + path);
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      throw Error("Disk full: " + path);
+    case EISDIR:
+      throw Error("Is a folder: " + path);
+    default:
+      throw Error(std::string("Cannot ") + verb + " " + path + ": " + std::strerror(err));
+  }
+}
+
+// Reads the lines of a data file from its bytes, given in one piece or in
+// chunks as they come from the disk.
+class LineReader {
+ public:
+  // Takes the next bytes of the file. Returns false once nothing more is
+  // needed: the 29 lines are read, or the file counts as empty.
+  bool Feed(std::string_view bytes) {
+    if (Done()) return false;
+    if (bytes.empty()) return true;
+    if (!started_) {
+      started_ = true;
+      if (bytes.front() == kEndOfFileMark) {
+        marked_empty_ = true;
+        return false;
+      }
+    }
+    for (char c : bytes) {
+      if (c == '\n') {
+        skipping_ = false;
+        if (++line_ == kValueFieldCount) return false;
+        continue;
+      }
+      // A carriage return never ends a line: before a line feed it belongs to
+      // the line end, anywhere else it is dropped.
+      if (skipping_ || c == '\r') continue;
+      if (c == kEndOfFileMark) {
+        skipping_ = true;  // The rest of this line is not part of the value.
+        continue;
+      }
+      values_[line_].push_back(c);
+    }
+    return true;
+  }
+
+  // The values read; nullopt for an empty file. Lines that the file did not
+  // hold stay empty.
+  std::optional<DataFileValues> Finish() {
+    if (!started_ || marked_empty_) return std::nullopt;
+    return std::move(values_);
+  }
+
+ private:
+  bool Done() const { return marked_empty_ || line_ == kValueFieldCount; }
+
+  DataFileValues values_;
+  std::size_t line_ = 0;
+  bool started_ = false;
+  bool marked_empty_ = false;
+  bool skipping_ = false;
+};
+
+// A file descriptor that is closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result: a write error may show only here.
+  int Close() {
+    int fd = std::exchange(fd_, -1);
+    return ::close(fd);
+  }
+
+ private:
+  int fd_;
+};
+
+// The temporary file that a save writes. Unless the save commits it (after
+// renaming it over the target), it is closed and removed when it goes out of
+// scope, whatever failed.
+class TempFile {
+ public:
+  TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (!committed_) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  Fd& fd() { return fd_; }
+  void Commit() { committed_ = true; }
+
+ private:
+  std::string path_;
+  Fd fd_;
+  bool committed_ = false;
+};
+
+// The folder that holds `path` ("." for a bare file name).
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A name for the temporary file that no other save uses at the same time.
+std::string UniqueName() {
+  static std::uint64_t counter = 0;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::uint64_t x = static_cast<std::uint64_t>(now) ^
+                    (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                    (++counter * 0x9E3779B97F4A7C15u);
+  // splitmix64 finaliser: spreads the bits over the whole name.
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+  x ^= x >> 31;
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".vardolin-";
+  for (int i = 0; i < 10; ++i) {
+    name.push_back(kChars[x % 36]);
+    x /= 36;
+  }
+  return name + ".tmp";
+}
+
+// Creates a new, empty temporary file in `folder`, with the permissions a new
+// file gets there (0666 less the umask).
+std::unique_ptr<TempFile> CreateTempFile(const std::string& folder, const std::string& path) {
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp_path = prefix + UniqueName();
+    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_unique<TempFile>(std::move(temp_path), fd);
+    if (errno != EEXIST) Fail(errno, path, "save", true);
+  }
+  Fail(EEXIST, path, "save", true);
+}
+
+// Writes all of `bytes`, going on after the writer took only part of them.
+void WriteAll(int fd, std::string_view bytes, const DataFileWriter& writer,
+              const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t written = writer.write ? writer.write(fd, bytes.data(), bytes.size())
+                                   : ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, path, "write", true);
+    }
+    // Nothing written although bytes remain: the disk takes no more.
+    if (written == 0) Fail(ENOSPC, path, "write", true);
+    bytes.remove_prefix(std::min(static_cast<std::size_t>(written), bytes.size()));
+  }
+}
+
+// An existing target that is not a regular file (a device such as a printer
+// port) cannot be replaced; it gets the bytes written into it.
+void WriteInPlace(const std::string& target, std::string_view bytes, const DataFileWriter& writer,
+                  const std::string& path) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (fd.get() < 0) Fail(errno, path, "open", true);
+  WriteAll(fd.get(), bytes, writer, path);
+  if (fd.Close() != 0) Fail(errno, path, "write", true);
+}
+
+// Makes the rename durable. The new file is complete either way, so a
+// failure here is not reported.
+void SyncFolder(const std::string& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+}  // namespace
+
+std::string FormatDataFile(const DataFileValues& values) {
+  std::size_t size = 0;
+  for (const std::string& value : values) size += value.size() + kLineEnd.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string& value : values) {
+    bytes += value;
+    bytes += kLineEnd;
+  }
+  return bytes;
+}
+
+std::optional<DataFileValues> ParseDataFile(std::string_view bytes) {
+  LineReader reader;
+  reader.Feed(bytes);
+  return reader.Finish();
+}
+
+DataFileWriter SystemDataFileWriter() {
+  return DataFileWriter{
+      [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); },
+      [](int fd) { return ::fsync(fd); },
+  };
+}
+
+void SaveDataFile(const std::string& path, const DataFileValues& values) {
+  SaveDataFileWith(path, values, SystemDataFileWriter());
+}
+
+void SaveDataFileWith(const std::string& path, const DataFileValues& values,
+                      const DataFileWriter& writer) {
+  const std::string bytes = FormatDataFile(values);
+
+  // The file to replace: behind a symbolic link, the file it points to.
+  std::string target = path;
+  struct stat old_file {};
+  bool exists = false;
+  if (::lstat(path.c_str(), &old_file) == 0) {
+    if (S_ISLNK(old_file.st_mode)) {
+      std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+      if (!resolved) Fail(errno, path, "save", true);
+      target = resolved.get();
+      if (::stat(target.c_str(), &old_file) != 0) Fail(errno, path, "save", true);
+    }
+    exists = true;
+  } else if (errno != ENOENT) {
+    Fail(errno, path, "save", true);
+  }
+
+  if (exists) {
+    if (S_ISDIR(old_file.st_mode)) Fail(EISDIR, path, "save", true);
+    // A read-only file in a writable folder could still be replaced by a
+    // rename: the technician's protection is respected before anything is
+    // written.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      Fail(errno, path, "save", true);
+    }
+    if (!S_ISREG(old_file.st_mode)) {
+      WriteInPlace(target, bytes, writer, path);
+      return;
+    }
+  }
+
+  const std::string folder = FolderOf(target);
+  std::unique_ptr<TempFile> temp = CreateTempFile(folder, path);
+  const int fd = temp->fd().get();
+  if (exists) {
+    // The new file takes the old one's owner where allowed, and its
+    // permissions (after the owner: a change of owner clears set-id bits).
+    if (old_file.st_uid != ::geteuid() || old_file.st_gid != ::getegid()) {
+      if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
+        [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid);
+      }
+    }
+    if (::fchmod(fd, old_file.st_mode & 07777) != 0) Fail(errno, path, "save", true);
+  }
+
+  WriteAll(fd, bytes, writer, path);
+  const int synced = writer.sync ? writer.sync(fd) : ::fsync(fd);
+  if (synced != 0) Fail(errno, path, "write", true);
+  if (temp->fd().Close() != 0) Fail(errno, path, "write", true);
+
+  if (::rename(temp->path().c_str(), target.c_str()) != 0) Fail(errno, path, "save", true);
+  temp->Commit();
+  SyncFolder(folder);
+}
+
+std::optional<DataFileValues> LoadDataFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Fail(errno, path, "open", false);
+
+  LineReader reader;
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, path, "read", false);
+    }
+    if (got == 0) break;
+    if (!reader.Feed(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
+  }
+  return reader.Finish();
+}
+
+}  // namespace vardolin
