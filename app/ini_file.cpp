@@ -1,0 +1,311 @@
+#include "app/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "platform/error.h"
+
+namespace vardolin {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
+
+// What a read gives for the raw value text of a key line (already trimmed).
+std::string_view ValueAsRead(std::string_view raw) {
+  if (raw.size() >= 2 && IsQuote(raw.front()) && raw.front() == raw.back()) {
+    raw = raw.substr(1, raw.size() - 2);
+  }
+  return raw.substr(0, std::min(raw.size(), IniFile::kMaxValueLength));
+}
+
+enum class LineKind { kBlank, kOther, kSection, kKey };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kBlank;
+  std::string_view name;      // section name or key
+  std::string_view value;     // raw value of a key line, trimmed
+  std::size_t value_pos = 0;  // where the value starts in the line's text
+};
+
+// A file saved by an editor as UTF-8 may start with a byte order mark; it
+// stays in the file but must not hide the first section's header.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+ParsedLine ParseLine(std::string_view text, bool first_line) {
+  ParsedLine parsed;
+  std::size_t p = 0;
+  if (first_line && text.starts_with(kByteOrderMark)) p = kByteOrderMark.size();
+  while (p < text.size() && IsBlank(text[p])) ++p;
+  if (p == text.size()) return parsed;  // blank
+  parsed.kind = LineKind::kOther;
+  const char c = text[p];
+  if (c == ';' || c == '#') return parsed;  // comment
+  if (c == '[') {
+    const std::size_t close = text.find(']', p + 1);
+    if (close != std::string_view::npos) {
+      parsed.kind = LineKind::kSection;
+      parsed.name = Trim(text.substr(p + 1, close - p - 1));
+    }
+    return parsed;
+  }
+  const std::size_t eq = text.find('=', p);
+  if (eq == std::string_view::npos) return parsed;  // a line without '='
+  parsed.kind = LineKind::kKey;
+  parsed.name = Trim(text.substr(p, eq - p));
+  std::size_t v = eq + 1;
+  while (v < text.size() && IsBlank(text[v])) ++v;
+  parsed.value_pos = v;
+  parsed.value = Trim(text.substr(v));
+  return parsed;
+}
+
+// The text to store so that a read gives `value` back.
+std::string EncodeValue(std::string_view value) {
+  value = value.substr(0, value.find_first_of("\r\n"));
+  const bool needs_quotes =
+      !value.empty() &&
+      (IsBlank(value.front()) || IsBlank(value.back()) ||
+       (value.size() >= 2 && IsQuote(value.front()) && value.front() == value.back()));
+  if (!needs_quotes) return std::string(value);
+  std::string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += '"';
+  quoted += value;
+  quoted += '"';
+  return quoted;
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (text.starts_with("0x") || text.starts_with("0X") || text.starts_with("$")) {
+    first += text.starts_with("$") ? 1 : 2;
+    if (first == last || *first == '-' || *first == '+') return std::nullopt;
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value, 16);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    if (value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+  }
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value, 10);
+  if (ec != std::errc() || end != last || first == last) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+IniFile IniFile::FromBytes(std::string_view bytes) {
+  IniFile file;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', start);
+    if (lf == std::string_view::npos) {
+      file.lines_.push_back({std::string(bytes.substr(start)), ""});
+      break;
+    }
+    const bool crlf = lf > start && bytes[lf - 1] == '\r';
+    const std::size_t text_end = crlf ? lf - 1 : lf;
+    file.lines_.push_back(
+        {std::string(bytes.substr(start, text_end - start)), crlf ? "\r\n" : "\n"});
+    start = lf + 1;
+  }
+  return file;
+}
+
+IniFile IniFile::Load(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return IniFile();
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return IniFile();  // unreadable (a folder, an I/O error): as if missing
+    }
+  }
+  ::close(fd);
+  return FromBytes(bytes);
+}
+
+IniFile::Found IniFile::Find(std::string_view section, std::string_view key) const {
+  Found found;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const ParsedLine parsed = ParseLine(lines_[i].text, i == 0);
+    if (parsed.kind == LineKind::kSection) {
+      if (found.section_found) break;  // the end of the first occurrence
+      if (SameName(parsed.name, section)) {
+        found.section_found = true;
+        found.section_line = i;
+        found.last_non_blank = i;
+      }
+      continue;
+    }
+    if (!found.section_found) continue;
+    if (parsed.kind != LineKind::kBlank) found.last_non_blank = i;
+    if (!found.key_found && parsed.kind == LineKind::kKey && SameName(parsed.name, key)) {
+      found.key_found = true;
+      found.key_line = i;
+    }
+  }
+  return found;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view default_value) const {
+  const Found found = Find(section, key);
+  if (!found.key_found) return std::string(default_value);
+  const ParsedLine parsed = ParseLine(lines_[found.key_line].text, found.key_line == 0);
+  return std::string(ValueAsRead(parsed.value));
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t default_value) const {
+  const std::string text = ReadString(section, key, "");
+  return ParseInteger(text).value_or(default_value);
+}
+
+void IniFile::InsertLine(std::size_t at, std::string text) {
+  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = "\r\n";
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), "\r\n"});
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string encoded = EncodeValue(value);
+  const Found found = Find(section, key);
+  if (found.key_found) {
+    Line& line = lines_[found.key_line];
+    const ParsedLine parsed = ParseLine(line.text, found.key_line == 0);
+    // Reads back as the new value already: keep the translator's spelling,
+    // quotes and spacing untouched.
+    if (ValueAsRead(parsed.value) == ValueAsRead(encoded)) return;
+    line.text = line.text.substr(0, parsed.value_pos) + encoded;
+    return;
+  }
+  std::string key_line = std::string(key) + "=" + encoded;
+  if (found.section_found) {
+    InsertLine(found.last_non_blank + 1, std::move(key_line));
+    return;
+  }
+  if (!lines_.empty() &&
+      ParseLine(lines_.back().text, lines_.size() == 1).kind != LineKind::kBlank) {
+    InsertLine(lines_.size(), "");
+  }
+  InsertLine(lines_.size(), "[" + std::string(section) + "]");
+  InsertLine(lines_.size(), std::move(key_line));
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+std::string IniFile::Bytes() const {
+  std::string bytes;
+  for (const Line& line : lines_) {
+    bytes += line.text;
+    bytes += line.end;
+  }
+  return bytes;
+}
+
+void IniFile::Save(const std::filesystem::path& path) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path full = fs::absolute(path, ec);
+  if (ec) full = path;
+  const Error failure("Unable to write to " + full.string());
+
+  // Follow a symbolic link, so that the link stays and its target is replaced.
+  fs::path target = fs::weakly_canonical(full, ec);
+  if (ec) target = full;
+
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    throw failure;  // a write-protected file is not replaced behind the user's back
+  }
+
+  // The temporary file lies in the same folder, so the rename cannot cross
+  // file systems and replaces the settings file in one step.
+  static std::atomic<unsigned> counter{0};
+  const fs::path folder = target.parent_path();
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter++));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throw failure;
+  }
+  if (fd < 0) throw failure;
+
+  if (exists) {
+    // Keep the file's owner and permission bits; failures here (an ordinary
+    // user cannot give a file away) leave the temporary file's own.
+    [[maybe_unused]] const int owner_result = ::fchown(fd, existing.st_uid, existing.st_gid);
+    ::fchmod(fd, existing.st_mode & 07777);
+  }
+
+  const std::string bytes = Bytes();
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ok = false;
+    }
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw failure;
+  }
+}
+
+}  // namespace vardolin

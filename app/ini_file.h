@@ -1,0 +1,106 @@
+#pragma once
+// A small INI reader and writer that behaves like the Windows profile
+// functions, as far as the settings file relies on them.
+//
+// The file is kept as its lines, byte for byte, with each line's own line end.
+// Reading looks values up in those lines; writing changes or adds single lines
+// and leaves every other line exactly as it was, so that a translator's file
+// keeps its comments, its order and its unknown keys.
+//
+// The rules:
+// - A section starts at a line whose first non-blank character is '[': its
+//   name is the text up to the next ']', without surrounding blanks. A line with
+//   '[' and no ']' is not a section line.
+// - A key line is "key=value", split at the first '='; blanks (space, tab, CR,
+//   vertical tab, form feed) around key and value are dropped. Keys are plain
+//   texts that may hold blanks, dots and colons.
+// - Section and key names are compared without regard to ASCII letter case.
+// - Lines whose first non-blank character is ';' or '#' are comments. Comments,
+//   blank lines, lines without '=' and key lines before the first section are
+//   never read as keys and are kept as they are on every write.
+// - When a section or a key occurs more than once, the first occurrence is read
+//   and written; the later ones are kept but never looked at.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardolin {
+
+class IniFile {
+ public:
+  // The longest value that a read returns; the rest of a longer value is cut.
+  static constexpr std::size_t kMaxValueLength = 2047;
+
+  IniFile() = default;
+
+  // The file's text as it is stored (lines with their own line ends).
+  static IniFile FromBytes(std::string_view bytes);
+  // A missing or unreadable file is no error: it gives an empty file, and every
+  // read then yields its default.
+  static IniFile Load(const std::filesystem::path& path);
+
+  // The value of the key, or `default_value` only when the section or the key
+  // is missing: a key that is present with an empty value gives "". Blanks
+  // around the value and one pair of enclosing quotes (both ' or both ") are
+  // removed; at most kMaxValueLength characters are returned.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view default_value) const;
+
+  // The value read as a number: a decimal integer with an optional minus sign,
+  // or a hexadecimal one written with a leading "0x", "0X" or "$" (no sign).
+  // An empty, malformed or missing value, and a number outside the signed
+  // 32-bit range, yield `default_value`.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                           std::int32_t default_value) const;
+
+  // Sets the key's value. An existing key (its first occurrence) is changed
+  // where it stands: the line keeps its spelling of the key and the text up to
+  // the value, and it is left byte for byte as it was when it already holds
+  // this value. A missing key is added after the last non-blank line of its
+  // section; a missing section is added at the end of the file, after a blank
+  // line when the file is not empty. New lines end in CR LF.
+  //
+  // A value that would not read back as written (blanks at either end, or a
+  // pair of enclosing quotes of its own) is written inside double quotes, which
+  // a read removes again. A value cannot hold a line break: it is written up to
+  // its first CR or LF, which is all that a read of the line could give back.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+  // The whole file as it would be saved.
+  std::string Bytes() const;
+
+  // Writes the whole file at `path`. The text goes to a temporary file in the
+  // same folder, which then replaces the file in one step (a rename), so that a
+  // failure never leaves a half-written settings file: either every key of the
+  // file is written or none. The existing file's permission bits are kept; a
+  // symbolic link is followed and its target replaced.
+  //
+  // Throws Error("Unable to write to <full path>") when the file exists and
+  // may not be written by this user, or when the folder does not take the new
+  // file (missing, write-protected, disk full, a folder in the file's place).
+  void Save(const std::filesystem::path& path) const;
+
+ private:
+  struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\r\n", "\n" or "" (last line without a line end)
+  };
+  struct Found {
+    bool section_found = false;
+    std::size_t section_line = 0;    // the section's header line
+    std::size_t last_non_blank = 0;  // last non-blank line of the section
+    bool key_found = false;
+    std::size_t key_line = 0;
+  };
+
+  Found Find(std::string_view section, std::string_view key) const;
+  void InsertLine(std::size_t at, std::string text);
+
+  std::vector<Line> lines_;
+};
+
+}  // namespace vardolin

@@ -1,0 +1,239 @@
+#include "app/settings.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <system_error>
+
+namespace vardolin {
+namespace {
+
+constexpr std::array<PositionKey, 2> kFormKeys{{
+    {"Top", 200},
+    {"Left", 200},
+}};
+
+// Except for "Language" and "SMS credit:", each key is the control's design
+// caption and its own default.
+constexpr std::array<CaptionKey, 42> kLanguageKeys{{
+    {"Language", "", "English"},
+    {"MASTER1", "Label1", "MASTER1"},
+    {"MASTER2", "Label2", "MASTER2"},
+    {"MASTER3", "Label3", "MASTER3"},
+    {"MASTER4", "Label4", "MASTER4"},
+    {"MASTER5", "Label5", "MASTER5"},
+    {"MASTER6", "Label14", "MASTER6"},
+    {"MASTER7", "Label15", "MASTER7"},
+    {"MASTER8", "Label16", "MASTER8"},
+    {"TEST1", "Label17", "TEST1"},
+    {"TEST2", "Label20", "TEST2"},
+    {"TEST3", "Label21", "TEST3"},
+    {"TEST4", "Label22", "TEST4"},
+    {"TEST5", "Label23", "TEST5"},
+    {"TEST6", "Label24", "TEST6"},
+    {"TEST7", "Label25", "TEST7"},
+    {"TEST8", "Label26", "TEST8"},
+    {"CRED.CODE", "Label18", "CRED.CODE"},
+    {"SMS credit:", "Label6", "credit/start:"},
+    {"SMS Lift1:", "Label9", "SMS Lift1:"},
+    {"SMS Lift2:", "Label10", "SMS Lift2:"},
+    {"SMS input1:", "Label11", "SMS input1:"},
+    {"SMS input2:", "Label12", "SMS input2:"},
+    {"SMS input3:", "Label13", "SMS input3:"},
+    {"Phone:", "Label7", "Phone:"},
+    {"Text:", "Label8", "Text:"},
+    {"Signal quality", "Label19", "Signal quality"},
+    {"PhoneBook in Kestrune SIM", "PhoneBook", "PhoneBook in Kestrune SIM"},
+    {"Load PBook", "LoadPHONE", "Load PBook"},
+    {"Save PBook", "SavePhone", "Save PBook"},
+    {"Delete PNum.", "ButtonDeletePhone", "Delete PNum."},
+    {"Load SMSs", "ButtonLoadSMS", "Load SMSs"},
+    {"Save SMSs", "ButtonSaveSMS", "Save SMSs"},
+    {"Delele SMSs", "ButtonDeleteSMS", "Delele SMSs"},
+    {"SMSs in GSM Sentavo SIM", "GroupBox1", "SMSs in GSM Sentavo SIM"},
+    {"Load", "LoadToPC", "Load"},
+    {"Save", "SaveToPC", "Save"},
+    {"EMERGENCY", "TabSheet2", "EMERGENCY"},
+    {"SERVICE", "TabSheet3", "SERVICE"},
+    {"PHONE", "PHONE", "PHONE"},
+    {"SMS", "SMS", "SMS"},
+    {"MONITOR", "TabSheet1", "MONITOR"},
+}};
+
+// The controls of single-control rows.
+constexpr std::array<std::string_view, 1> kLoadToPC{"LoadToPC"};
+constexpr std::array<std::string_view, 1> kSaveToPC{"SaveToPC"};
+constexpr std::array<std::string_view, 1> kSmeter{"Smeter"};
+constexpr std::array<std::string_view, 1> kMoni{"Moni"};
+constexpr std::array<std::string_view, 1> kGauge1{"Gauge1"};
+constexpr std::array<std::string_view, 1> kLed{"LED"};
+constexpr std::array<std::string_view, 1> kCredit{"Credit"};
+constexpr std::array<std::string_view, 1> kLoadPhone{"LoadPHONE"};
+constexpr std::array<std::string_view, 1> kSavePhone{"SavePhone"};
+constexpr std::array<std::string_view, 1> kDeletePhone{"ButtonDeletePhone"};
+constexpr std::array<std::string_view, 1> kTreeView1{"TreeView1"};
+constexpr std::array<std::string_view, 1> kSmss{"SMSs"};
+constexpr std::array<std::string_view, 1> kLoadSms{"ButtonLoadSMS"};
+constexpr std::array<std::string_view, 1> kSaveSms{"ButtonSaveSMS"};
+constexpr std::array<std::string_view, 1> kDeleteSms{"ButtonDeleteSMS"};
+constexpr std::array<std::string_view, 1> kMonitor{"Monitor"};
+
+// The sixteen phonebook edits share the hint of MASTER1; the SMS phone edits
+// get it after the CRED.CODE row, and the six SMS text edits share one hint.
+constexpr std::array<std::string_view, 16> kPhonebookEdits{
+    "MASTER1", "MASTER2", "MASTER3", "MASTER4", "MASTER5", "MASTER6", "MASTER7", "MASTER8",
+    "TEST1",   "TEST2",   "TEST3",   "TEST4",   "TEST5",   "TEST6",   "TEST7",   "TEST8"};
+constexpr std::array<std::string_view, 6> kSmsPhoneEdits{"SMSPhone1", "SMSPhone2", "SMSPhone3",
+                                                         "SMSPhone4", "SMSPhone5", "SMSPhone6"};
+constexpr std::array<std::string_view, 6> kSmsTextEdits{"SMSText1", "SMSText2", "SMStext3",
+                                                        "SMStext4", "SMStext5", "SMSText6"};
+
+constexpr std::array<HintKey, 18> kHelpKeys{{
+    {"LoadToPC", kLoadToPC, "Load all data (phone numbers and SMSs) from PC", {}, {}},
+    {"SaveToPC", kSaveToPC, "Save all data (phone numbers and SMSs) to PC", {}, {}},
+    {"SMeter", kSmeter, "Signal is good, when color is green or blue.", {}, {}},
+    {"SMeter Monitor",
+     kMoni,
+     "Zaskrtnout pro aktivni dotaz na silu signalu (pro starsi verze sw v Kestrune)",
+     {},
+     {}},
+    {"CountDown", kGauge1, "SynchroBar - if not green, communication is blocked.", {}, {}},
+    {"Indicator", kLed, "Indication of serial transmission", {}, {}},
+    {"Phone number in international format.",
+     kPhonebookEdits,
+     "Phone number in international format.",
+     {},
+     {}},
+    {"CRED.CODE", kCredit, "code to assure credit level", "MASTER1", kSmsPhoneEdits},
+    {"LoadPBook", kLoadPhone, "Load phone numbers from SIM.", {}, {}},
+    {"Save PBook", kSavePhone, "Save phone numbers to SIM", {}, {}},
+    {"Delete PNum", kDeletePhone, "Delete in tree selected phone number from SIM", {}, {}},
+    {"Number Tree", kTreeView1, "Tree of phone number from SIM card", {}, {}},
+    {"SMS Text", kSmsTextEdits, "SMS text max. 40 characters.", {}, {}},
+    {"SMS Monitor", kSmss, "All SMS on SIM card are shown.", {}, {}},
+    {"Load SMSs", kLoadSms, "Load SMSs from SIM.", {}, {}},
+    {"Save SMSs", kSaveSms, "Save SMSs to SIM", {}, {}},
+    {"Delele SMSs", kDeleteSms, "Delete all SMSs from SIM.", {}, {}},
+    {"Monitor", kMonitor, "Monitoring serial comunication in Kestrune.", {}, {}},
+}};
+
+}  // namespace
+
+std::span<const PositionKey> FormKeys() {
+  return kFormKeys;
+}
+std::span<const CaptionKey> LanguageKeys() {
+  return kLanguageKeys;
+}
+std::span<const HintKey> HelpKeys() {
+  return kHelpKeys;
+}
+
+void ReadSettings(const IniFile& file, TextTarget& target, std::string& language_name) {
+  const int top = file.ReadInteger(kFormSection, kFormKeys[0].key, kFormKeys[0].default_value);
+  const int left = file.ReadInteger(kFormSection, kFormKeys[1].key, kFormKeys[1].default_value);
+  // The window is placed exactly where the file says, except that it is never
+  // put above or left of the screen's origin; a place beyond the screen stays.
+  target.SetPosition(std::max(left, 0), std::max(top, 0));
+
+  for (const CaptionKey& row : kLanguageKeys) {
+    std::string text = file.ReadString(kLanguageSection, row.key, row.default_text);
+    if (row.control.empty()) {
+      language_name = std::move(text);
+    } else {
+      target.SetCaption(row.control, text);
+    }
+  }
+
+  for (const HintKey& row : kHelpKeys) {
+    const std::string text = file.ReadString(kHelpSection, row.key, row.default_text);
+    for (std::string_view control : row.controls) target.SetHint(control, text);
+    if (!row.copy_from.empty()) {
+      const std::string copied = target.Hint(row.copy_from);
+      for (std::string_view control : row.copy_to) target.SetHint(control, copied);
+    }
+  }
+}
+
+void WriteSettings(IniFile& file, const TextTarget& target, const std::string& language_name) {
+  const WindowPosition position = target.Position();
+  file.WriteInteger(kFormSection, kFormKeys[0].key, position.top);
+  file.WriteInteger(kFormSection, kFormKeys[1].key, position.left);
+
+  for (const CaptionKey& row : kLanguageKeys) {
+    file.WriteString(kLanguageSection, row.key,
+                     row.control.empty() ? language_name : target.Caption(row.control));
+  }
+  for (const HintKey& row : kHelpKeys) {
+    file.WriteString(kHelpSection, row.key, target.Hint(row.controls.front()));
+  }
+}
+
+void LoadSettingsFile(const std::filesystem::path& path, TextTarget& target,
+                      std::string& language_name) {
+  ReadSettings(IniFile::Load(path), target, language_name);
+}
+
+void SaveSettingsFile(const std::filesystem::path& path, const TextTarget& target,
+                      const std::string& language_name) {
+  IniFile file = IniFile::Load(path);
+  WriteSettings(file, target, language_name);
+  file.Save(path);
+}
+
+std::filesystem::path SettingsPath(const std::filesystem::path& executable_path) {
+  std::filesystem::path path = executable_path;
+  path.replace_extension(".ini");
+  return path;
+}
+
+std::filesystem::path OwnExecutablePath() {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+UserSettingsPlace DefaultUserSettingsPlace() {
+  UserSettingsPlace place;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
+    place.config_home = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+      const passwd* entry = ::getpwuid(::getuid());
+      home = entry != nullptr ? entry->pw_dir : "";
+    }
+    place.config_home = std::filesystem::path(home) / ".config";
+  }
+  place.folder_writable = [](const std::filesystem::path& folder) {
+    return ::access(folder.c_str(), W_OK) == 0;
+  };
+  return place;
+}
+
+std::filesystem::path ResolveSettingsPath(const std::filesystem::path& executable_path,
+                                          const UserSettingsPlace& place) {
+  namespace fs = std::filesystem;
+  const fs::path beside = SettingsPath(executable_path);
+  const fs::path own_folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
+  if (place.folder_writable(own_folder)) return beside;
+
+  const fs::path folder = place.config_home / "vardolin";
+  const fs::path own = folder / beside.filename();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::exists(own, ec) && fs::is_regular_file(beside, ec)) {
+    fs::copy_file(beside, own, ec);
+  }
+  return own;
+}
+
+std::filesystem::path ResolveSettingsPath(const std::filesystem::path& executable_path) {
+  return ResolveSettingsPath(executable_path, DefaultUserSettingsPlace());
+}
+
+}  // namespace vardolin

@@ -1,0 +1,641 @@
+#include "app/settings.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "tests/app/temp_dir.h"
+
+namespace vardolin {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+using TextMap = std::map<std::string, std::string, std::less<>>;
+
+// The main window as the settings see it: the controls whose texts come from
+// the file, with their design captions and hints. Naming a control that the
+// window does not have is a test failure.
+class FakeWindow : public TextTarget {
+ public:
+  TextMap captions{
+      {"Label1", "MASTER1"},
+      {"Label2", "MASTER2"},
+      {"Label3", "MASTER3"},
+      {"Label4", "MASTER4"},
+      {"Label5", "MASTER5"},
+      {"Label14", "MASTER6"},
+      {"Label15", "MASTER7"},
+      {"Label16", "MASTER8"},
+      {"Label17", "TEST1"},
+      {"Label20", "TEST2"},
+      {"Label21", "TEST3"},
+      {"Label22", "TEST4"},
+      {"Label23", "TEST5"},
+      {"Label24", "TEST6"},
+      {"Label25", "TEST7"},
+      {"Label26", "TEST8"},
+      {"Label18", "CRED.CODE"},
+      {"Label6", "credit/start:"},
+      {"Label9", "SMS Lift1:"},
+      {"Label10", "SMS Lift2:"},
+      {"Label11", "SMS input1:"},
+      {"Label12", "SMS input2:"},
+      {"Label13", "SMS input3:"},
+      {"Label7", "Phone:"},
+      {"Label8", "Text:"},
+      {"Label19", "Signal quality"},
+      {"PhoneBook", "PhoneBook in Kestrune SIM"},
+      {"LoadPHONE", "Load PBook"},
+      {"SavePhone", "Save PBook"},
+      {"ButtonDeletePhone", "Delete PNum."},
+      {"ButtonLoadSMS", "Load SMSs"},
+      {"ButtonSaveSMS", "Save SMSs"},
+      {"ButtonDeleteSMS", "Delele SMSs"},
+      {"GroupBox1", "SMSs in GSM Sentavo SIM"},
+      {"LoadToPC", "Load"},
+      {"SaveToPC", "Save"},
+      {"TabSheet2", "EMERGENCY"},
+      {"TabSheet3", "SERVICE"},
+      {"PHONE", "PHONE"},
+      {"SMS", "SMS"},
+      {"TabSheet1", "MONITOR"},
+  };
+  TextMap hints = DesignHints();
+  WindowPosition position{191, 107};
+
+  static TextMap DesignHints() {
+    TextMap h{
+        {"Gauge1", "SynchroBar - if not green, communication is blocked."},
+        {"LED", ""},
+        {"Smeter", "Signal is good, when color is green or blue."},
+        {"SaveToPC", "Save all data (phone numbers and SMSs) to PC"},
+        {"LoadToPC", "Load all data (phone numbers and SMSs) from PC"},
+        {"Moni", ""},
+        {"LoadPHONE", "Load phone numbers from SIM."},
+        {"TreeView1", ""},
+        {"SavePhone", "Save phone numbers to SIM"},
+        {"ButtonDeletePhone", "Delete in tree selected phone number from SIM"},
+        {"Credit", "Only information - not editable!"},
+        {"SMSs", ""},
+        {"ButtonLoadSMS", "Load SMSs from SIM."},
+        {"ButtonSaveSMS", "Save SMSs to SIM"},
+        {"ButtonDeleteSMS", "Delete all SMSs from SIM."},
+        {"Monitor", "Monitoring serial comunication in Kestrune."},
+    };
+    for (const std::string& edit : PhoneNumberEdits()) {
+      h[edit] = "Phone number in international format.";
+    }
+    for (const std::string& edit : SmsTextEdits()) h[edit] = "SMS text max. 40 characters.";
+    return h;
+  }
+
+  static std::vector<std::string> PhoneNumberEdits() {
+    std::vector<std::string> edits;
+    for (const char* group : {"MASTER", "TEST"}) {
+      for (int i = 1; i <= 8; ++i) edits.push_back(group + std::to_string(i));
+    }
+    for (int i = 1; i <= 6; ++i) edits.push_back("SMSPhone" + std::to_string(i));
+    return edits;
+  }
+  static std::vector<std::string> SmsTextEdits() {
+    return {"SMSText1", "SMSText2", "SMStext3", "SMStext4", "SMStext5", "SMSText6"};
+  }
+
+  void SetCaption(std::string_view control, std::string_view text) override {
+    Known(captions, control, "caption") = text;
+  }
+  std::string Caption(std::string_view control) const override {
+    return KnownValue(captions, control, "caption");
+  }
+  void SetHint(std::string_view control, std::string_view text) override {
+    Known(hints, control, "hint") = text;
+  }
+  std::string Hint(std::string_view control) const override {
+    return KnownValue(hints, control, "hint");
+  }
+  void SetPosition(int left, int top) override { position = {left, top}; }
+  WindowPosition Position() const override { return position; }
+
+ private:
+  static std::string& Known(TextMap& map, std::string_view control, const char* what) {
+    auto it = map.find(control);
+    if (it == map.end()) {
+      ADD_FAILURE() << "the window has no " << what << " on control '" << control << "'";
+      return map[std::string(control)];
+    }
+    return it->second;
+  }
+  static std::string KnownValue(const TextMap& map, std::string_view control, const char* what) {
+    auto it = map.find(control);
+    if (it == map.end()) {
+      ADD_FAILURE() << "the window has no " << what << " on control '" << control << "'";
+      return "";
+    }
+    return it->second;
+  }
+};
+
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The file that one run without a settings file leaves behind.
+const std::string kDefaultFile = WithCrLf(
+    R"([Form]
+Top=200
+Left=200
+
+[Language]
+Language=English
+MASTER1=MASTER1
+MASTER2=MASTER2
+MASTER3=MASTER3
+MASTER4=MASTER4
+MASTER5=MASTER5
+MASTER6=MASTER6
+MASTER7=MASTER7
+MASTER8=MASTER8
+TEST1=TEST1
+TEST2=TEST2
+TEST3=TEST3
+TEST4=TEST4
+TEST5=TEST5
+TEST6=TEST6
+TEST7=TEST7
+TEST8=TEST8
+CRED.CODE=CRED.CODE
+SMS credit:=credit/start:
+SMS Lift1:=SMS Lift1:
+SMS Lift2:=SMS Lift2:
+SMS input1:=SMS input1:
+SMS input2:=SMS input2:
+SMS input3:=SMS input3:
+Phone:=Phone:
+Text:=Text:
+Signal quality=Signal quality
+PhoneBook in Kestrune SIM=PhoneBook in Kestrune SIM
+Load PBook=Load PBook
+Save PBook=Save PBook
+Delete PNum.=Delete PNum.
+Load SMSs=Load SMSs
+Save SMSs=Save SMSs
+Delele SMSs=Delele SMSs
+SMSs in GSM Sentavo SIM=SMSs in GSM Sentavo SIM
+Load=Load
+Save=Save
+EMERGENCY=EMERGENCY
+SERVICE=SERVICE
+PHONE=PHONE
+SMS=SMS
+MONITOR=MONITOR
+
+[Help]
+LoadToPC=Load all data (phone numbers and SMSs) from PC
+SaveToPC=Save all data (phone numbers and SMSs) to PC
+SMeter=Signal is good, when color is green or blue.
+SMeter Monitor=Zaskrtnout pro aktivni dotaz na silu signalu (pro starsi verze sw v Kestrune)
+CountDown=SynchroBar - if not green, communication is blocked.
+Indicator=Indication of serial transmission
+Phone number in international format.=Phone number in international format.
+CRED.CODE=code to assure credit level
+LoadPBook=Load phone numbers from SIM.
+Save PBook=Save phone numbers to SIM
+Delete PNum=Delete in tree selected phone number from SIM
+Number Tree=Tree of phone number from SIM card
+SMS Text=SMS text max. 40 characters.
+SMS Monitor=All SMS on SIM card are shown.
+Load SMSs=Load SMSs from SIM.
+Save SMSs=Save SMSs to SIM
+Delele SMSs=Delete all SMSs from SIM.
+Monitor=Monitoring serial comunication in Kestrune.
+)");
+
+// Reads `bytes` into a fresh window and writes the window back into the same
+// text, as a start followed by a close does.
+struct Session {
+  FakeWindow window;
+  std::string language_name = "<unset>";
+  std::string written;
+};
+
+Session StartAndClose(const std::string& bytes) {
+  Session run;
+  IniFile file = IniFile::FromBytes(bytes);
+  ReadSettings(file, run.window, run.language_name);
+  WriteSettings(file, run.window, run.language_name);
+  run.written = file.Bytes();
+  return run;
+}
+
+TEST(app_Settings, TablesHoldTheKeysOfEachSection) {
+  EXPECT_EQ(FormKeys().size(), 2u);
+  EXPECT_EQ(LanguageKeys().size(), 42u);
+  EXPECT_EQ(HelpKeys().size(), 18u);
+}
+
+TEST(app_Settings, NoFileGivesDesignCaptionsAndDefaultHints) {
+  FakeWindow window;
+  std::string language_name;
+  ReadSettings(IniFile(), window, language_name);
+
+  EXPECT_EQ(window.position, (WindowPosition{200, 200}));
+  EXPECT_EQ(language_name, "English");
+  EXPECT_EQ(window.captions, FakeWindow().captions);
+
+  TextMap expected = FakeWindow::DesignHints();
+  expected["Credit"] = "code to assure credit level";
+  expected["Moni"] =
+      "Zaskrtnout pro aktivni dotaz na silu signalu (pro starsi verze sw v Kestrune)";
+  expected["LED"] = "Indication of serial transmission";
+  expected["TreeView1"] = "Tree of phone number from SIM card";
+  expected["SMSs"] = "All SMS on SIM card are shown.";
+  EXPECT_EQ(window.hints, expected);
+}
+
+TEST(app_Settings, NoFileIsFilledWithAll62KeysInTableOrder) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "vardolin.ini";
+  FakeWindow window;
+  std::string language_name;
+  LoadSettingsFile(path, window, language_name);
+  SaveSettingsFile(path, window, language_name);
+  EXPECT_EQ(ReadBytes(path), kDefaultFile);
+
+  // A second run changes nothing.
+  FakeWindow again;
+  LoadSettingsFile(path, again, language_name);
+  SaveSettingsFile(path, again, language_name);
+  EXPECT_EQ(ReadBytes(path), kDefaultFile);
+}
+
+struct PositionCase {
+  const char* what;
+  std::string form;  // body of section "Form"
+  WindowPosition shown;
+  std::string written;  // the section as written back at close
+};
+
+void PrintTo(const PositionCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class app_SettingsPosition : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(app_SettingsPosition, IsReadClampedAndWrittenBack) {
+  const PositionCase& c = GetParam();
+  const Session run = StartAndClose(WithCrLf("[Form]\n" + c.form));
+  EXPECT_EQ(run.window.position, c.shown) << c.what;
+  const std::string expected_start = WithCrLf("[Form]\n" + c.written + "\n[Language]\n");
+  EXPECT_EQ(run.written.substr(0, expected_start.size()), expected_start) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, app_SettingsPosition,
+    ::testing::Values(
+        PositionCase{"plain", "Top=10\nLeft=20\n", {20, 10}, "Top=10\nLeft=20\n"},
+        PositionCase{"negative top shown and written as 0",
+                     "Top=-50\nLeft=20\n",
+                     {20, 0},
+                     "Top=0\nLeft=20\n"},
+        PositionCase{"negative left shown and written as 0",
+                     "Top=10\nLeft=-1\n",
+                     {0, 10},
+                     "Top=10\nLeft=0\n"},
+        PositionCase{"beyond the screen stays",
+                     "Top=5000\nLeft=9000\n",
+                     {9000, 5000},
+                     "Top=5000\nLeft=9000\n"},
+        PositionCase{"empty top", "Top=\nLeft=20\n", {20, 200}, "Top=200\nLeft=20\n"},
+        PositionCase{"top not a number", "Top=abc\nLeft=20\n", {20, 200}, "Top=200\nLeft=20\n"},
+        PositionCase{"hexadecimal 0x40", "Top=0x40\nLeft=$40\n", {64, 64}, "Top=64\nLeft=64\n"},
+        PositionCase{"other letter case", "top=10\nLEFT=20\n", {20, 10}, "top=10\nLEFT=20\n"},
+        PositionCase{"missing left added after top", "Top=10\n", {200, 10}, "Top=10\nLeft=200\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(app_Settings, NegativeTopIsReadAsItIsAndOnlyClampedOnTheWindow) {
+  const IniFile file = IniFile::FromBytes("[Form]\r\nTop=-50\r\n");
+  EXPECT_EQ(file.ReadInteger("Form", "Top", 200), -50);
+  FakeWindow window;
+  std::string language_name;
+  ReadSettings(file, window, language_name);
+  EXPECT_EQ(window.position.top, 0);
+}
+
+TEST(app_Settings, WindowPositionAtCloseIsWritten) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "vardolin.ini";
+  WriteBytes(path, kDefaultFile);
+  FakeWindow window;
+  std::string language_name;
+  LoadSettingsFile(path, window, language_name);
+  window.position = {333, 44};  // the technician moved the window
+  SaveSettingsFile(path, window, language_name);
+  const IniFile saved = IniFile::Load(path);
+  EXPECT_EQ(saved.ReadString("Form", "Top", ""), "44");
+  EXPECT_EQ(saved.ReadString("Form", "Left", ""), "333");
+}
+
+TEST(app_Settings, EmptyCaptionIsKeptAndWrittenBack) {
+  const std::string bytes = "[Language]\r\nLoad PBook=\r\n";
+  const Session run = StartAndClose(bytes);
+  EXPECT_EQ(run.window.captions.at("LoadPHONE"), "");
+  EXPECT_EQ(IniFile::FromBytes(run.written).ReadString("Language", "Load PBook", "x"), "");
+  EXPECT_NE(run.written.find("[Language]\r\nLoad PBook=\r\n"), std::string::npos);
+}
+
+TEST(app_Settings, OtherLetterCaseIsTheSameKeyAndKeepsItsSpelling) {
+  const Session run = StartAndClose(
+      "[FORM]\r\ntop=10\r\n[language]\r\nload pbook=Laden\r\n[HELP]\r\nloadpbook=Tip\r\n");
+  EXPECT_EQ(run.window.position.top, 10);
+  EXPECT_EQ(run.window.captions.at("LoadPHONE"), "Laden");
+  EXPECT_EQ(run.window.hints.at("LoadPHONE"), "Tip");
+  EXPECT_EQ(run.written.rfind("[FORM]\r\ntop=10\r\nLeft=200\r\n", 0), 0u) << run.written;
+  EXPECT_NE(run.written.find("load pbook=Laden\r\n"), std::string::npos);
+  EXPECT_NE(run.written.find("loadpbook=Tip\r\n"), std::string::npos);
+  // No second section or key under the table's spelling.
+  EXPECT_EQ(run.written.find("[Form]"), std::string::npos);
+  EXPECT_EQ(run.written.find("[Language]"), std::string::npos);
+  EXPECT_EQ(run.written.find("[Help]"), std::string::npos);
+  EXPECT_EQ(run.written.find("Load PBook="), std::string::npos);
+  EXPECT_EQ(run.written.find("LoadPBook="), std::string::npos);
+}
+
+TEST(app_Settings, QuotedTextsLoseTheirQuotesAndKeepTheirLines) {
+  const std::string bytes = "[Language]\r\nSave=\"Ulozit \"\r\nLoad=' Nacist'\r\n";
+  const Session run = StartAndClose(bytes);
+  EXPECT_EQ(run.window.captions.at("SaveToPC"), "Ulozit ");
+  EXPECT_EQ(run.window.captions.at("LoadToPC"), " Nacist");
+  EXPECT_NE(run.written.find("Save=\"Ulozit \"\r\nLoad=' Nacist'\r\n"), std::string::npos);
+}
+
+TEST(app_Settings, NewPhoneNumberHintGoesToAll22PhoneNumberEdits) {
+  const Session run = StartAndClose(
+      "[Help]\r\nPhone number in international format.=Cislo v mezinarodnim tvaru\r\n");
+  for (const std::string& edit : FakeWindow::PhoneNumberEdits()) {
+    EXPECT_EQ(run.window.hints.at(edit), "Cislo v mezinarodnim tvaru") << edit;
+  }
+  EXPECT_EQ(FakeWindow::PhoneNumberEdits().size(), 22u);
+  EXPECT_EQ(run.window.hints.at("Credit"), "code to assure credit level");
+  // The file holds the shared hint once.
+  const std::string line = "Phone number in international format.=Cislo v mezinarodnim tvaru";
+  EXPECT_EQ(run.written.find(line), run.written.rfind(line));
+  EXPECT_NE(run.written.find(line), std::string::npos);
+}
+
+TEST(app_Settings, NewSmsTextHintGoesToAllSixSmsTextEdits) {
+  const Session run = StartAndClose("[Help]\r\nSMS Text=Nejvic 40 znaku\r\n");
+  for (const std::string& edit : FakeWindow::SmsTextEdits()) {
+    EXPECT_EQ(run.window.hints.at(edit), "Nejvic 40 znaku") << edit;
+  }
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(run.window.hints.at("SMSPhone" + std::to_string(i)),
+              "Phone number in international format.");
+  }
+}
+
+TEST(app_Settings, SharedHintIsWrittenFromTheFirstControlOfItsRow) {
+  FakeWindow window;
+  std::string language_name;
+  ReadSettings(IniFile(), window, language_name);
+  window.hints["MASTER1"] = "from MASTER1";
+  window.hints["TEST8"] = "from TEST8";
+  window.hints["SMSPhone1"] = "from SMSPhone1";
+  window.hints["SMSText1"] = "from SMSText1";
+  window.hints["SMSText6"] = "from SMSText6";
+  IniFile file;
+  WriteSettings(file, window, language_name);
+  EXPECT_EQ(file.ReadString("Help", "Phone number in international format.", ""), "from MASTER1");
+  EXPECT_EQ(file.ReadString("Help", "SMS Text", ""), "from SMSText1");
+}
+
+TEST(app_Settings, KeyInBothSectionsIsCaptionInOneAndHintInTheOther) {
+  const Session run = StartAndClose(
+      "[Language]\r\nCRED.CODE=KOD\r\nSave PBook=Ulozit\r\n"
+      "[Help]\r\nCRED.CODE=Kod pro kredit\r\nSave PBook=Ulozit na SIM\r\n");
+  EXPECT_EQ(run.window.captions.at("Label18"), "KOD");
+  EXPECT_EQ(run.window.hints.at("Credit"), "Kod pro kredit");
+  EXPECT_EQ(run.window.captions.at("SavePhone"), "Ulozit");
+  EXPECT_EQ(run.window.hints.at("SavePhone"), "Ulozit na SIM");
+  const IniFile written = IniFile::FromBytes(run.written);
+  EXPECT_EQ(written.ReadString("Language", "CRED.CODE", ""), "KOD");
+  EXPECT_EQ(written.ReadString("Help", "CRED.CODE", ""), "Kod pro kredit");
+}
+
+TEST(app_Settings, LanguageNameRoundTripsAndSwitchesNothing) {
+  const Session run = StartAndClose("[Language]\r\nLanguage=Cestina (CZ)\r\n");
+  EXPECT_EQ(run.language_name, "Cestina (CZ)");
+  EXPECT_EQ(run.window.captions, FakeWindow().captions);
+  EXPECT_EQ(IniFile::FromBytes(run.written).ReadString("Language", "Language", ""), "Cestina (CZ)");
+  EXPECT_EQ(run.written.rfind("[Language]\r\nLanguage=Cestina (CZ)\r\n", 0), 0u);
+}
+
+// A translator's complete file with comments, unknown keys and sections and
+// mixed line ends comes back from a start and a close byte for byte.
+TEST(app_Settings, CompleteTranslatedFileSurvivesACloseByteForByte) {
+  std::string file = kDefaultFile;
+  auto replace = [&file](const std::string& from, const std::string& to) {
+    const auto at = file.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    file.replace(at, from.size(), to);
+  };
+  replace("[Form]\r\n", "; Vardolin - cesky preklad\n# verze 2\r\n[Form]\r\n");
+  replace("Language=English\r\n", "Language = \"Cesky\"\r\nTranslator=J. Novak\n");
+  replace("Load PBook=Load PBook\r\n", "Load PBook=Nacist\n; zkratka\r\nPoznamka\r\n");
+  replace("[Help]\r\n", "[Colours]\r\nGauge=lime\r\n\r\n[Help]\r\n");
+  file += "\r\n[Extra]\nkey = value\n; end";
+
+  const Session run = StartAndClose(file);
+  EXPECT_EQ(run.language_name, "Cesky");
+  EXPECT_EQ(run.window.captions.at("LoadPHONE"), "Nacist");
+  EXPECT_EQ(run.written, file);
+}
+
+TEST(app_Settings, PartialFileGetsTheMissingKeysAtTheEndOfTheirSections) {
+  const std::string before =
+      WithCrLf("; partial\n[Form]\nLeft=5\n\n[Help]\nMonitor=Log\n; last\n\n[Other]\nx=1\n");
+  const Session run = StartAndClose(before);
+  // Every key of the tables can now be read back as the window had it.
+  const IniFile written = IniFile::FromBytes(run.written);
+  EXPECT_EQ(written.ReadString("Help", "Monitor", ""), "Log");
+  EXPECT_EQ(written.ReadString("Other", "x", ""), "1");
+  std::string expected_start = WithCrLf("; partial\n[Form]\nLeft=5\nTop=200\n\n[Help]\n");
+  EXPECT_EQ(run.written.substr(0, expected_start.size()), expected_start);
+  // Missing Help keys follow the section's last non-blank line, here its
+  // closing comment; Monitor stays where it stood and is not added again.
+  EXPECT_NE(run.written.find("[Help]\r\nMonitor=Log\r\n; last\r\nLoadToPC="), std::string::npos)
+      << run.written;
+  EXPECT_EQ(run.written.find("\nMonitor="), run.written.rfind("\nMonitor="));
+  EXPECT_NE(run.written.find("Delele SMSs=Delete all SMSs from SIM.\r\n\r\n[Other]\r\nx=1\r\n"
+                             "\r\n[Language]\r\nLanguage=English\r\n"),
+            std::string::npos)
+      << run.written;
+  for (const HintKey& row : HelpKeys()) {
+    EXPECT_NE(written.ReadString("Help", row.key, "<missing>"), "<missing>") << row.key;
+  }
+  for (const CaptionKey& row : LanguageKeys()) {
+    EXPECT_NE(written.ReadString("Language", row.key, "<missing>"), "<missing>") << row.key;
+  }
+}
+
+TEST(app_Settings, CloseKeepsWhatWasAddedToTheFileWhileRunning) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "vardolin.ini";
+  WriteBytes(path, kDefaultFile);
+  FakeWindow window;
+  std::string language_name;
+  LoadSettingsFile(path, window, language_name);
+  // Someone edits the file while the program runs.
+  WriteBytes(path, "[Notes]\r\nsite=Lift 4\r\n[Form]\r\nTop=1\r\n");
+  SaveSettingsFile(path, window, language_name);
+  const IniFile saved = IniFile::Load(path);
+  EXPECT_EQ(saved.ReadString("Notes", "site", ""), "Lift 4");
+  EXPECT_EQ(saved.ReadString("Form", "Top", ""), "200");  // table keys are overwritten
+  EXPECT_EQ(saved.ReadString("Help", "Monitor", ""), "Monitoring serial comunication in Kestrune.");
+}
+
+TEST(app_Settings, FailedCloseRaisesAndLeavesTheFile) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "missing-folder" / "vardolin.ini";
+  FakeWindow window;
+  try {
+    SaveSettingsFile(path, window, "English");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
+  }
+  EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+}
+
+struct PathCase {
+  const char* executable;
+  const char* settings;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << c.executable;
+}
+
+class app_SettingsPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(app_SettingsPath, ReplacesOrAppendsTheExtension) {
+  EXPECT_EQ(SettingsPath(GetParam().executable), std::filesystem::path(GetParam().settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, app_SettingsPath,
+    ::testing::Values(PathCase{"/opt/vardolin/bin/vardolin", "/opt/vardolin/bin/vardolin.ini"},
+                      PathCase{"/home/tech/Vardolin.exe", "/home/tech/Vardolin.ini"},
+                      PathCase{"/home/tech/v5.1/vardolin", "/home/tech/v5.1/vardolin.ini"},
+                      PathCase{"/home/tech/vardolin.v5.1", "/home/tech/vardolin.v5.ini"},
+                      PathCase{"vardolin", "vardolin.ini"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(app_SettingsPath, OwnExecutableIsThisTestProgram) {
+  const std::filesystem::path self = OwnExecutablePath();
+  EXPECT_TRUE(self.is_absolute());
+  EXPECT_EQ(self.filename(), "app_settings_tests");
+}
+
+class app_SettingsResolve : public ::testing::Test {
+ protected:
+  UserSettingsPlace Place(bool program_folder_writable) {
+    return {config, [this, program_folder_writable](const std::filesystem::path& folder) {
+              EXPECT_EQ(folder, program);
+              return program_folder_writable;
+            }};
+  }
+  TempDir dir;
+  std::filesystem::path program = dir / "bin";
+  std::filesystem::path config = dir / "config";
+  std::filesystem::path user_file = config / "vardolin" / "vardolin.ini";
+  void SetUp() override { std::filesystem::create_directories(program); }
+};
+
+TEST_F(app_SettingsResolve, WritableProgramFolderKeepsTheFileBesideTheProgram) {
+  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(true)), program / "vardolin.ini");
+  EXPECT_FALSE(std::filesystem::exists(config));
+}
+
+TEST_F(app_SettingsResolve, SystemInstallUsesAPerUserCopyOfTheInstalledFile) {
+  WriteBytes(program / "vardolin.ini", "[Language]\r\nLanguage=Cesky\r\n");
+  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
+  EXPECT_EQ(ReadBytes(user_file), "[Language]\r\nLanguage=Cesky\r\n");
+
+  // Once the user has a file of their own, the installed one is not copied again.
+  WriteBytes(user_file, "[Form]\r\nTop=1\r\n");
+  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
+  EXPECT_EQ(ReadBytes(user_file), "[Form]\r\nTop=1\r\n");
+}
+
+TEST_F(app_SettingsResolve, SystemInstallWithoutFileGetsAFolderToWriteTo) {
+  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
+  EXPECT_TRUE(std::filesystem::is_directory(user_file.parent_path()));
+  EXPECT_FALSE(std::filesystem::exists(user_file));
+  // The close can then create the file there.
+  FakeWindow window;
+  SaveSettingsFile(user_file, window, "English");
+  EXPECT_TRUE(std::filesystem::exists(user_file));
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    had_ = old != nullptr;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(app_SettingsUserPlace, ConfigFolderFollowsTheDesktopConvention) {
+  ScopedEnv home("HOME", "/home/tech");
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/conf");
+    EXPECT_EQ(DefaultUserSettingsPlace().config_home, "/srv/conf");
+  }
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(DefaultUserSettingsPlace().config_home, "/home/tech/.config");
+  }
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "relative/conf");  // not absolute: ignored
+    EXPECT_EQ(DefaultUserSettingsPlace().config_home, "/home/tech/.config");
+  }
+  TempDir dir;
+  EXPECT_TRUE(DefaultUserSettingsPlace().folder_writable(dir.path()));
+  EXPECT_FALSE(DefaultUserSettingsPlace().folder_writable(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace vardolin
