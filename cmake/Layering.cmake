@@ -8,7 +8,8 @@ set(_VARDOLIN_LAYERS
   "data:platform_core"
   "ui:link,sim,data,platform,platform_core"
   "app_core:platform_core"
-  "vardolin:ui,app_core,platform,platform_core"
+  "app_shell:ui,app_core,platform,platform_core"
+  "vardolin:app_shell"
   "unitsim:platform_core"
 )
 # Layers that must stay free of Qt altogether (no widgets, no display).

@@ -1,0 +1,96 @@
+#include "app/startup.h"
+
+#include <QTimer>
+
+#include "app/settings.h"
+#include "link/commands.h"
+#include "link/link_state.h"
+#include "platform/error.h"
+#include "platform/guard.h"
+#include "platform/thread_pause.h"
+#include "ui/tform1.h"
+
+namespace vardolin {
+
+namespace {
+
+// The window seen through the settings file's eyes: captions, hints and the
+// position of its outer top-left corner.
+class FormTexts : public TextTarget {
+ public:
+  explicit FormTexts(TForm1& form) : form_(form) {}
+  void SetCaption(std::string_view control, std::string_view text) override {
+    form_.SetCaption(control, text);
+  }
+  std::string Caption(std::string_view control) const override { return form_.Caption(control); }
+  void SetHint(std::string_view control, std::string_view text) override {
+    form_.SetHint(control, text);
+  }
+  std::string Hint(std::string_view control) const override { return form_.Hint(control); }
+  void SetPosition(int left, int top) override { form_.move(left, top); }
+  WindowPosition Position() const override { return {form_.x(), form_.y()}; }
+
+ private:
+  TForm1& form_;
+};
+
+class Startup {
+ public:
+  Startup(TForm1& form, LinkState& state, ComPort& port, std::filesystem::path settings_path)
+      : form_(form), texts_(form), state_(state), port_(port),
+        settings_path_(std::move(settings_path)) {}
+
+  void FormCreate() {
+    LoadSettingsFile(settings_path_, texts_, state_.LanguageName);
+    state_.RxLine.clear();
+    state_.PortNumber = port_.ComNumber();
+    try {
+      // Sent directly, so the port opens itself and asks for a port first.
+      port_.PutString(std::string(kEchoOff) + std::string(kLineEnd));
+    } catch (const Error&) {
+      // The window will never be shown: stop the timer, whose later ticks
+      // would try to open the chosen port again behind the error box.
+      form_.timer()->stop();
+      throw;
+    }
+    state_.OperatorName.clear();
+    state_.CentreQueried = true;  // the OK to "ATE" must not ask for the centre
+    state_.PortNumber = port_.ComNumber();
+    form_.control("PCTransfer")->hide();
+  }
+
+  void FormClose() { SaveSettingsFile(settings_path_, texts_, state_.LanguageName); }
+
+ private:
+  TForm1& form_;
+  FormTexts texts_;
+  LinkState& state_;
+  ComPort& port_;
+  std::filesystem::path settings_path_;
+};
+
+}  // namespace
+
+int RunProgram(QApplication& app, const ProgramOptions& options) {
+  QApplication::setApplicationName(kApplicationTitle);
+  LinkState state;
+  ThreadPause pause;
+  ComPort port(nullptr, options.chooser, options.simulator_folder);
+  TForm1 form(state, port, pause);
+  QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
+  const std::filesystem::path settings_path = options.settings_path.empty()
+                                                  ? ResolveSettingsPath(OwnExecutablePath())
+                                                  : options.settings_path;
+  Startup startup(form, state, port, settings_path);
+  form.SetLifecycleHooks([&] { startup.FormCreate(); }, [&] { startup.FormClose(); });
+  form.FormCreate();
+  if (state.PortNumber == 0) return 1;
+  form.show();
+  if (options.on_shown) {
+    QTimer::singleShot(0, &form, [&] { options.on_shown(form, port); });
+  }
+  app.exec();
+  return 0;
+}
+
+}  // namespace vardolin

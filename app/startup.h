@@ -1,0 +1,27 @@
+#pragma once
+// Start-up and shutdown: builds the window, reads the settings file, opens
+// the port by sending the first command, runs the window only when that
+// worked, and writes the settings file back when the window is closed.
+
+#include <QApplication>
+#include <filesystem>
+#include <string>
+
+#include "platform/com_port.h"
+
+namespace vardolin {
+
+struct ProgramOptions {
+  ComPort::Chooser chooser;              // empty: the modal "Select Port" dialog
+  std::string simulator_folder;          // empty: where simulators publish by default
+  std::filesystem::path settings_path;   // empty: beside the program (or per user)
+  // Called with the window once it is shown (tests drive it from here).
+  std::function<void(class TForm1&, ComPort&)> on_shown;
+};
+
+// Runs the program; returns when it has ended. The exit code is 0 after the
+// window was closed, 1 when no port could be opened and the window was never
+// shown.
+int RunProgram(QApplication& app, const ProgramOptions& options);
+
+}  // namespace vardolin

@@ -1,0 +1,128 @@
+// Start-up and shutdown of the real program, in-process: the real window and
+// the real serial-port component, a pseudo-terminal standing for the unit.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/startup.h"
+#include "platform/guard.h"
+#include "tests/platform/pty_peer.h"
+#include "ui/tform1.h"
+
+namespace vardolin::testing {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Fixture {
+  QTemporaryDir dir;
+  std::filesystem::path ini() const { return dir.path().toStdString() + "/vardolin.ini"; }
+  std::string folder() const { return dir.path().toStdString() + "/sims"; }
+  std::vector<std::string> errors;
+  Fixture() {
+    std::filesystem::create_directory(folder());
+    SetErrorReporter([this](const std::string& m) { errors.push_back(m); });
+  }
+  ~Fixture() { SetErrorReporter({}); }
+};
+
+TEST(Startup, CancelledChooserEndsWithAnErrorAndNoWindowNoSettingsFile) {
+  Fixture f;
+  ProgramOptions options;
+  options.chooser = [](const std::vector<PortEntry>&) { return std::nullopt; };
+  options.simulator_folder = f.folder();
+  options.settings_path = f.ini();
+  bool shown = false;
+  options.on_shown = [&](TForm1&, ComPort&) { shown = true; };
+  EXPECT_EQ(RunProgram(*qApp, options), 1);
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(f.errors.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(f.ini()));
+}
+
+TEST(Startup, OpenedPortGetsAteFirstAndTheWindowShowsAtTheStoredPlace) {
+  Fixture f;
+  {
+    std::ofstream ini(f.ini(), std::ios::binary);
+    ini << "; kept as it is\r\n[Form]\r\nTop=40\r\nLeft=-30\r\n[Other]\r\nx=1\r\n";
+  }
+  PtyPeer unit;
+  std::filesystem::create_symlink(unit.device(), f.folder() + "/sim-1");
+  ProgramOptions options;
+  options.chooser = [&](const std::vector<PortEntry>& entries) -> std::optional<int> {
+    for (const auto& e : entries)
+      if (e.device == unit.device()) return e.number;
+    return std::nullopt;
+  };
+  options.simulator_folder = f.folder();
+  options.settings_path = f.ini();
+  std::string first_bytes, after_ok;
+  QPoint where;
+  bool pc_transfer_visible = true;
+  options.on_shown = [&](TForm1& form, ComPort&) {
+    first_bytes = unit.Read(5);
+    where = form.pos();
+    pc_transfer_visible = form.control("PCTransfer")->isVisible();
+    unit.Write("\r\nOK\r\n");
+    // Once the OK is taken the load button works; nothing else may have
+    // been sent before its read (no SMS-centre question).
+    auto* load = qobject_cast<QPushButton*>(form.control("LoadPHONE"));
+    (void)QTest::qWaitFor([&] {
+      if (load->isEnabled()) QTest::mouseClick(load, Qt::LeftButton);
+      after_ok += unit.Read(1, 20);
+      return after_ok.find('\n') != std::string::npos;
+    }, 5000);
+    form.close();
+  };
+  EXPECT_EQ(RunProgram(*qApp, options), 0);
+  EXPECT_EQ(first_bytes, "ATE\r\n");
+  EXPECT_EQ(where, QPoint(0, 40));  // a negative coordinate is shown as 0
+  EXPECT_FALSE(pc_transfer_visible);
+  EXPECT_EQ(after_ok, "AT+CPBR=1,100\r\n");
+  EXPECT_TRUE(f.errors.empty());
+  const std::string written = ReadFile(f.ini());
+  EXPECT_EQ(written.rfind("; kept as it is\r\n[Form]\r\nTop=40\r\nLeft=0\r\n[Other]\r\nx=1\r\n", 0), 0u)
+      << written;
+  EXPECT_NE(written.find("[Language]\r\nLanguage=English\r\n"), std::string::npos);
+  EXPECT_NE(written.find("Monitor=Monitoring serial comunication in Kestrune."), std::string::npos);
+}
+
+TEST(Startup, UnwritableSettingsFileKeepsTheWindowOpen) {
+  Fixture f;
+  PtyPeer unit;
+  std::filesystem::create_symlink(unit.device(), f.folder() + "/sim-1");
+  std::filesystem::create_directory(f.ini());  // cannot be written as a file, also by root
+  ProgramOptions options;
+  options.chooser = [&](const std::vector<PortEntry>& e) -> std::optional<int> {
+    return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+  };
+  options.simulator_folder = f.folder();
+  options.settings_path = f.ini();
+  bool still_visible = false;
+  options.on_shown = [&](TForm1& form, ComPort&) {
+    form.close();
+    still_visible = form.isVisible();
+    std::filesystem::remove(f.ini());  // now the file can be written
+    form.close();
+  };
+  EXPECT_EQ(RunProgram(*qApp, options), 0);
+  EXPECT_TRUE(still_visible);
+  ASSERT_EQ(f.errors.size(), 1u);
+  EXPECT_EQ(f.errors[0], "Unable to write to " + f.ini().string());
+  EXPECT_TRUE(std::filesystem::is_regular_file(f.ini()));
+}
+
+}  // namespace
+}  // namespace vardolin::testing

@@ -1,0 +1,296 @@
+// kestrune-sim as a user runs it: a pseudo-terminal, the published link, the
+// stop signals, the SIM file and the faults on a real line.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/simulator_ports.h"
+#include "tests/unitsim/sim_process.h"
+#include "unitsim/sim_card.h"
+
+namespace vardolin::unitsim {
+namespace {
+
+using namespace vardolin::unitsim::testing;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string LinkOf(const std::string& folder, const Child& sim) {
+  return folder + "/sim-" + std::to_string(sim.pid());
+}
+
+const std::string kDemoPhonebook =
+    "\r\n+CPBR: 1,\"+420601234567\",145,\"MASTER1\"\r\n"
+    "\r\n+CPBR: 2,\"112\",129,\"MASTER2\"\r\n"
+    "\r\n+CPBR: 3,\"+420602345678\",145,\"MASTER3\"\r\n"
+    "\r\n+CPBR: 4,\"+420603456789\",145,\"TEST1\"\r\n"
+    "\r\n+CPBR: 5,\"+420604567890\",145,\"TEST2\"\r\n"
+    "\r\n+CPBR: 6,\"*101#\",129,\"CRED\"\r\n"
+    "\r\n+CPBR: 7,\"1\",129,\"IO\"\r\n"
+    "\r\nOK\r\n";
+
+class UnitsimProgramStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(UnitsimProgramStop, ServesPublishesAndCleansUp) {
+  TempDir dir;
+  const std::string folder = dir / "ports";  // missing: the simulator creates it
+  SimProcess sim({"--demo", "--publish-dir", folder});
+  ASSERT_THAT(sim.device(), StartsWith("/dev/pts/"));
+
+  const auto ports = ListPublishedPorts(folder);
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_EQ(ports[0].link, LinkOf(folder, sim));
+  EXPECT_EQ(ports[0].device, sim.device());
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  RawPort port(sim.device());
+  EXPECT_EQ(port.Exchange("ATE\r\n"), "ATE\r\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CPBR=1,100\r\n"), kDemoPhonebook);
+
+  EXPECT_EQ(sim.Stop(GetParam()), 0);
+  EXPECT_FALSE(Exists(LinkOf(folder, sim)));
+  EXPECT_TRUE(ListPublishedPorts(folder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UnitsimProgramStop, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                           return info.param == SIGTERM ? "Sigterm" : "Sigint";
+                         });
+
+TEST(UnitsimProgram, TwoSimulatorsAtOnce) {
+  TempDir dir;
+  SimProcess a({"--demo", "--publish-dir", dir.path()});
+  SimProcess b({"--publish-dir", dir.path()});
+  ASSERT_FALSE(a.device().empty());
+  ASSERT_FALSE(b.device().empty());
+  EXPECT_NE(a.device(), b.device());
+  const auto ports = ListPublishedPorts(dir.path());
+  ASSERT_EQ(ports.size(), 2u);
+
+  RawPort port_a(a.device());
+  RawPort port_b(b.device());
+  EXPECT_EQ(port_a.Exchange("ATE\r\n"), "ATE\r\r\nOK\r\n");
+  EXPECT_EQ(port_b.Exchange("ATE\r\n"), "ATE\r\r\nOK\r\n");
+  EXPECT_EQ(port_b.Exchange("AT+CPBW=,112,,\"MASTER1\"\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(port_b.Exchange("AT+CPBR=1,100\r\n"),
+            "\r\n+CPBR: 1,\"112\",129,\"MASTER1\"\r\n\r\nOK\r\n");
+  EXPECT_EQ(port_a.Exchange("AT+CPBR=1,100\r\n"), kDemoPhonebook) << "each has its own SIM";
+
+  EXPECT_EQ(a.Stop(), 0);
+  const auto left = ListPublishedPorts(dir.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].device, b.device());
+  EXPECT_EQ(port_b.Exchange("AT\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(b.Stop(), 0);
+  EXPECT_TRUE(ListPublishedPorts(dir.path()).empty());
+}
+
+TEST(UnitsimProgram, ClientMayCloseAndReopenTheDevice) {
+  TempDir dir;
+  SimProcess sim({"--publish-dir", dir.path()});
+  {
+    RawPort port(sim.device());
+    EXPECT_EQ(port.Exchange("ATE\r\n"), "ATE\r\r\nOK\r\n");
+  }
+  for (int round = 0; round < 3; ++round) {
+    RawPort port(sim.device());
+    EXPECT_EQ(port.Exchange("AT+CSQ\r\n"), "\r\n+CSQ: 21,99\r\n\r\nOK\r\n") << "round " << round;
+  }
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// CPU time (user + system, in clock ticks) that a process has used so far.
+long CpuTicks(pid_t pid) {
+  std::istringstream stat(ReadFile("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  long utime = 0, stime = 0;
+  // Field 2 may hold blanks inside its parentheses; it holds none here.
+  for (int i = 1; i <= 15 && stat >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// Nobody has the device open at first: the simulator keeps the pseudo-
+// terminal alive, idles instead of spinning, keeps its unsolicited lines for
+// whoever opens it, and serves the client that comes later.
+TEST(UnitsimProgram, WaitsQuietlyForItsFirstClient) {
+  TempDir dir;
+  SimProcess sim({"--csq-every", "0.02", "--publish-dir", dir.path()});
+  const long ticks_before = CpuTicks(sim.pid());
+  std::this_thread::sleep_for(500ms);  // time passing with no client is the point here
+  EXPECT_LT(CpuTicks(sim.pid()) - ticks_before, 15) << "busy loop without a client";
+  RawPort port(sim.device());
+  EXPECT_THAT(port.ReadUntil("+CSQ: 21,99\r\n"), HasSubstr("+CSQ: 21,99"));
+  EXPECT_THAT(port.Exchange("ATE\r"), HasSubstr("ATE\r\r\nOK\r\n"));
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, DefaultFolderIsUnderXdgRuntimeDir) {
+  TempDir dir;
+  SimProcess sim({}, {"XDG_RUNTIME_DIR=" + dir.path()});
+  const std::string folder = dir / "kestrune-sim";
+  const auto ports = ListPublishedPorts(folder);
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_EQ(ports[0].device, sim.device());
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_TRUE(ListPublishedPorts(folder).empty());
+}
+
+TEST(UnitsimProgram, SimFileKeepsTheContentsBetweenRuns) {
+  TempDir dir;
+  const std::string file = dir / "unit.sim";
+  {
+    SimProcess sim({"--demo", "--sim", file, "--publish-dir", dir.path()});
+    RawPort port(sim.device());
+    port.Exchange("ATE\r\n");
+    EXPECT_EQ(port.Exchange("AT+CPBW=,+420609999999,,\"TEST8\"\r\n"), "\r\nOK\r\n");
+    // Saved after the change, not only at the end.
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(file).find("TEST8") != std::string::npos; }));
+    EXPECT_EQ(port.Exchange("AT+CMGD=1\r\n"), "\r\nOK\r\n");
+    EXPECT_EQ(sim.Stop(), 0);
+  }
+  const std::string saved = ReadFile(file);
+  EXPECT_THAT(saved, HasSubstr("8 = \"+420609999999\",\"TEST8\"\n"));
+  EXPECT_THAT(saved, Not(HasSubstr("Credit check")));
+
+  SimProcess again({"--sim", file, "--publish-dir", dir.path()});
+  RawPort port(again.device());
+  port.Exchange("ATE\r\n");
+  const std::string book = port.Exchange("AT+CPBR=1,100\r\n");
+  EXPECT_THAT(book, HasSubstr("+CPBR: 2,\"112\",129,\"MASTER2\""));
+  EXPECT_THAT(book, HasSubstr("+CPBR: 8,\"+420609999999\",145,\"TEST8\""));
+  EXPECT_THAT(port.Exchange("AT+CMGL=ALL\r\n"), Not(HasSubstr("Credit check")));
+  EXPECT_EQ(again.Stop(), 0);
+}
+
+TEST(UnitsimProgram, DumpStateFollowsEveryChange) {
+  TempDir dir;
+  const std::string dump = dir / "state.sim";
+  SimProcess sim({"--dump-state", dump, "--publish-dir", dir.path()});
+  ASSERT_TRUE(WaitUntil([&] { return Exists(dump); })) << "written at start";
+  EXPECT_EQ(ReadFile(dump), FormatSimFile(SimCard{}));
+
+  RawPort port(sim.device());
+  port.Exchange("ATE\r\n");
+  EXPECT_EQ(port.Exchange("AT+CMGW=+420601111111\r\n", "> "), "\r\n> ");
+  port.Write(" Lift1 stopped\x1a");
+  EXPECT_EQ(port.ReadUntil("OK\r\n"), "\r\n+CMGW: 1\r\n\r\nOK\r\n");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFile(dump).find("1 = \"+420601111111\",\" Lift1 stopped\"") != std::string::npos;
+  }));
+  port.Exchange("AT+CMGD=1\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(dump).find("Lift1") == std::string::npos; }));
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, OptionsReachTheModule) {
+  TempDir dir;
+  SimProcess sim({"--creg", "0,5", "--signal", "9", "--operator", "Lift Net", "--centre",
+                  "+420600000999", "--error-on", "AT+CPBW@2", "--silent-on", "AT+CAMM",
+                  "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  port.Exchange("ATE\r\n");
+  EXPECT_EQ(port.Exchange("AT+CREG?;+CSQ;+COPS?;+CSCA?\r\n"),
+            "\r\n+CREG: 0,5\r\n\r\n+CSQ: 9,99\r\n\r\n+COPS: 0,0,\"Lift Net\"\r\n"
+            "\r\n+CSCA: \"+420600000999\",145\r\n\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CPBW=,1,,\"A\"\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CPBW=,2,,\"B\"\r\n", "ERROR\r\n"), "\r\nERROR\r\n");
+  // The silenced command gets nothing; the next one is answered as usual.
+  port.Write("AT+CAMM?\r\n");
+  EXPECT_EQ(port.Exchange("AT\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, UnsolicitedSignalLinesArriveUnasked) {
+  TempDir dir;
+  SimProcess sim({"--csq-every", "0.1", "--signal", "12", "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  EXPECT_EQ(port.ReadUntil("\r\n"), "\r\n");
+  EXPECT_EQ(port.ReadUntil("\r\n"), "+CSQ: 12,99\r\n");
+  EXPECT_EQ(port.ReadUntil("+CSQ: 12,99\r\n"), "\r\n+CSQ: 12,99\r\n") << "and again";
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, LatencyDelaysTheAnswer) {
+  TempDir dir;
+  SimProcess sim({"--latency", "300", "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  const auto start = SteadyClock::now();
+  port.Write("AT\r");
+  EXPECT_EQ(port.ReadUntil("AT\r"), "AT\r") << "the echo comes first";
+  EXPECT_EQ(port.ReadUntil("OK\r\n"), "\r\nOK\r\n");
+  EXPECT_GE(SteadyClock::now() - start, 290ms);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, LineRatePacesTheOutput) {
+  TempDir dir;
+  SimProcess sim({"--demo", "--line-rate", "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  port.Exchange("ATE\r\n");
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(port.Exchange("AT+CPBR=1,100\r\n"), kDemoPhonebook);
+  // 1920 bytes a second; the last run of up to 8 bytes may leave at once.
+  const auto least = std::chrono::milliseconds((kDemoPhonebook.size() - 8) * 1000 / 1920);
+  EXPECT_GE(SteadyClock::now() - start, least);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, SplitAnswersArriveInPieces) {
+  TempDir dir;
+  SimProcess sim({"--demo", "--split", "--seed", "5", "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  port.Exchange("ATE\r\n");
+  const int before = port.reads();
+  EXPECT_EQ(port.Exchange("AT+CPBR=1,100\r\n"), kDemoPhonebook);
+  EXPECT_GT(port.reads() - before, 5);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, HelpAndRefusedStarts) {
+  TempDir dir;
+  {
+    Child help({KESTRUNE_SIM_PATH, "--help"});
+    EXPECT_THAT(help.AllOutput(), HasSubstr("Usage: kestrune-sim"));
+    EXPECT_EQ(help.Wait(), 0);
+  }
+  {
+    Child bogus({KESTRUNE_SIM_PATH, "--bogus", "--publish-dir", dir.path()});
+    EXPECT_EQ(bogus.AllOutput(), "");
+    EXPECT_EQ(bogus.Wait(), 2);
+  }
+  {
+    std::ofstream(dir / "bad.sim") << "[phonebook]\n1 = \"1\",\"far too long a name\"\n";
+    Child bad({KESTRUNE_SIM_PATH, "--sim", dir / "bad.sim", "--publish-dir", dir.path()});
+    EXPECT_EQ(bad.AllOutput(), "");
+    EXPECT_EQ(bad.Wait(), 2);
+  }
+  EXPECT_TRUE(ListPublishedPorts(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace vardolin::unitsim

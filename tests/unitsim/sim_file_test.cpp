@@ -1,0 +1,243 @@
+// The SIM file of kestrune-sim and its command line.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "unitsim/options.h"
+#include "unitsim/sim_card.h"
+
+namespace vardolin::unitsim {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(UnitsimSimFile, ReadsTheDocumentedExample) {
+  const SimCard card = ParseSimFile(
+      "# kestrune-sim SIM contents\n"
+      "[sim]\n"
+      "centre = \"+420600000100\"\n"
+      "[phonebook]\n"
+      "3 = \"112\",\"MASTER2\"\n"
+      "\n"
+      "; another comment\n"
+      "[messages]\n"
+      "1 = \"+420601111111\",\" Credit check\"\n"
+      "  7 = \"+420602222222\" , \"Hello\",\"REC READ\",\"24/05/01,10:15:00+08\"  \r\n");
+  EXPECT_EQ(card.centre, "+420600000100");
+  EXPECT_EQ(card.UsedPhonebookLocations(), 1);
+  EXPECT_EQ(card.phonebook[2], (PhonebookEntry{"112", "MASTER2"}));
+  EXPECT_EQ(card.messages[0],
+            (Message{"+420601111111", " Credit check", MessageStatus::kStoredUnsent, ""}));
+  EXPECT_EQ(card.messages[6], (Message{"+420602222222", "Hello", MessageStatus::kReceivedRead,
+                                       "24/05/01,10:15:00+08"}));
+}
+
+TEST(UnitsimSimFile, WritesWhatItReads) {
+  SimCard card = DemoSimCard();
+  card.phonebook[99] = PhonebookEntry{"+12345678901234567890", "a\"b\\c"};
+  card.messages[29] = Message{"", "line1\r\nline2\t\x01\xe9", MessageStatus::kReceivedUnread, "ts"};
+  card.messages[10] = Message{"5", "", MessageStatus::kStoredSent, ""};
+  const std::string text = FormatSimFile(card);
+  EXPECT_THAT(text, HasSubstr("100 = \"+12345678901234567890\",\"a\\\"b\\\\c\"\n"));
+  EXPECT_THAT(text,
+              HasSubstr("30 = \"\",\"line1\\r\\nline2\\t\\x01\\xE9\",\"REC UNREAD\",\"ts\"\n"));
+  EXPECT_THAT(text, HasSubstr("1 = \"+420601234567\",\" Credit check\"\n"));
+  EXPECT_EQ(ParseSimFile(text), card);
+}
+
+TEST(UnitsimSimFile, EmptyTextIsAnEmptySim) {
+  EXPECT_EQ(ParseSimFile(""), SimCard{});
+  EXPECT_EQ(ParseSimFile(FormatSimFile(SimCard{})), SimCard{});
+}
+
+TEST(UnitsimSimFile, RefusesWhatASimCannotHoldNamingTheLine) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"[phonebook]\n0 = \"1\",\"A\"\n", ":2: index 0 is outside 1 to 100"},
+      {"[phonebook]\n101 = \"1\",\"A\"\n", ":2: index 101 is outside 1 to 100"},
+      {"[messages]\n31 = \"1\",\"A\"\n", ":2: index 31 is outside 1 to 30"},
+      {"[phonebook]\nx = \"1\",\"A\"\n", "'x' is not an index"},
+      {"[phonebook]\n1 = \"1\",\"A\"\n1 = \"2\",\"B\"\n", ":3: location 1 twice"},
+      {"[phonebook]\n1 = \"1\",\"123456789012345\"\n", "name longer than 14"},
+      {"[phonebook]\n1 = \"123456789012345678901\",\"A\"\n", "number longer than 20"},
+      {"[phonebook]\n1 = \"12x\",\"A\"\n", "cannot store"},
+      {"[phonebook]\n1 = \"1\"\n", "\"number\",\"name\""},
+      {"[phonebook]\n1 = \"1\",\"A\n", "missing closing double quote"},
+      {"[phonebook]\n1 = 1,\"A\"\n", "expected a text in double quotes"},
+      {"[phonebook]\n1 = \"1\" \"A\"\n", "expected a comma"},
+      {"[phonebook]\n1 = \"1\\q\",\"A\"\n", "unknown escape"},
+      {"[phonebook]\n1 = \"1\\x4\",\"A\"\n", "two hexadecimal digits"},
+      {"[contacts]\n", ":1: unknown section [contacts]"},
+      {"1 = \"1\",\"A\"\n", "before the first [section]"},
+      {"[phonebook]\njust text\n", "expected 'key = value'"},
+      {"[messages]\n1 = \"1\",\"A\",\"SENT\"\n", "unknown message status 'SENT'"},
+      {"[messages]\n1 = \"1\",\"" + std::string(161, 'x') + "\"\n", "longer than 160"},
+      {"[messages]\n1 = \"1\",\"a\\x1Ab\"\n", "byte 26 or 27"},
+      {"[sim]\ncentre = \"abc\"\n", "not a phone number"},
+      {"[sim]\noperator = \"x\"\n", "unknown key 'operator'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseSimFile(c.text, "demo.sim");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const SimFileError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("demo.sim:")) << c.text;
+      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.text;
+    }
+  }
+}
+
+class UnitsimSimFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/unitsim-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(UnitsimSimFileOnDisk, SavesAndLoads) {
+  const std::string path = dir_ + "/unit.sim";
+  EXPECT_EQ(LoadSimFile(path), std::nullopt) << "a missing file is no error";
+  SaveSimFile(path, DemoSimCard());
+  EXPECT_EQ(LoadSimFile(path), DemoSimCard());
+  SimCard other;
+  other.centre = "+1";
+  SaveSimFile(path, other);
+  EXPECT_EQ(LoadSimFile(path), other);
+  // Only the file itself stays behind: the temporary one was renamed over it.
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(UnitsimSimFileOnDisk, ReportsFilesItCannotUse) {
+  std::ofstream(dir_ + "/bad.sim") << "[phonebook]\n1 = oops\n";
+  EXPECT_THROW(LoadSimFile(dir_ + "/bad.sim"), SimFileError);
+  EXPECT_THROW(LoadSimFile(dir_), SimFileError) << "a folder is not a SIM file";
+  EXPECT_THROW(SaveSimFile(dir_ + "/no/such/folder/x.sim", SimCard{}), SimFileError);
+}
+
+// --- Command line -------------------------------------------------------------------------
+
+TEST(UnitsimCommandLine, FaultRules) {
+  const struct {
+    FaultRule::Action action;
+    std::string text;
+    std::string prefix;
+    int occurrence;
+    int code;
+  } cases[] = {
+      {FaultRule::Action::kError, "AT+CPBW", "AT+CPBW", 0, 0},
+      {FaultRule::Action::kError, "AT+CPBW@3", "AT+CPBW", 3, 0},
+      {FaultRule::Action::kSilent, "AT+CREG?", "AT+CREG?", 0, 0},
+      {FaultRule::Action::kCmsError, "AT+CMGW=322", "AT+CMGW", 0, 322},
+      {FaultRule::Action::kCmeError, "AT+CPBW@2=20", "AT+CPBW", 2, 20},
+      {FaultRule::Action::kCmeError, "AT+CPBW=,1,,\"A\"=20", "AT+CPBW=,1,,\"A\"", 0, 20},
+  };
+  for (const auto& c : cases) {
+    const FaultRule rule = ParseFaultRule(c.action, c.text);
+    EXPECT_EQ(rule.action, c.action) << c.text;
+    EXPECT_EQ(rule.prefix, c.prefix) << c.text;
+    EXPECT_EQ(rule.occurrence, c.occurrence) << c.text;
+    EXPECT_EQ(rule.code, c.code) << c.text;
+  }
+  for (const char* bad : {"", "@3", "AT@x", "AT@0"}) {
+    EXPECT_THROW(ParseFaultRule(FaultRule::Action::kError, bad), UsageError) << bad;
+  }
+  for (const char* bad : {"AT+CMGW", "AT+CMGW=", "AT+CMGW=abc", "=322"}) {
+    EXPECT_THROW(ParseFaultRule(FaultRule::Action::kCmsError, bad), UsageError) << bad;
+  }
+}
+
+TEST(UnitsimCommandLine, ReadsEveryOption) {
+  const ProgramOptions o = ParseCommandLine({"--publish-dir", "/tmp/p",
+                                             "--sim",         "a.sim",
+                                             "--demo",        "--dump-state=d.sim",
+                                             "--signal",      "99",
+                                             "--operator",    "Lift Net",
+                                             "--centre",      "+4206",
+                                             "--creg",        "0,5",
+                                             "--csq-every",   "0.25",
+                                             "--latency",     "150",
+                                             "--line-rate",   "--split",
+                                             "--seed",        "42",
+                                             "--garbage",     "--error-on",
+                                             "AT+CPBW@3",     "--cme-error-on",
+                                             "AT+CPBR=21",    "--cms-error-on",
+                                             "AT+CMGW=322",   "--silent-on",
+                                             "AT+CSQ"});
+  EXPECT_EQ(o.publish_dir, "/tmp/p");
+  EXPECT_EQ(o.sim_file, "a.sim");
+  EXPECT_TRUE(o.demo);
+  EXPECT_EQ(o.dump_state, "d.sim");
+  EXPECT_EQ(o.module.signal, 99);
+  EXPECT_EQ(o.module.operator_name, "Lift Net");
+  EXPECT_EQ(o.module.centre, "+4206");
+  EXPECT_EQ(o.module.registration_mode, 0);
+  EXPECT_EQ(o.module.registration_status, 5);
+  EXPECT_EQ(o.module.csq_every, std::chrono::milliseconds(250));
+  EXPECT_EQ(o.pacing.latency, std::chrono::milliseconds(150));
+  EXPECT_TRUE(o.pacing.line_rate);
+  EXPECT_TRUE(o.pacing.split);
+  EXPECT_TRUE(o.seed_given);
+  EXPECT_EQ(o.pacing.seed, 42u);
+  EXPECT_EQ(o.module.seed, 42u);
+  EXPECT_TRUE(o.module.garbage);
+  ASSERT_EQ(o.module.faults.size(), 4u);
+  EXPECT_EQ(o.module.faults[0].action, FaultRule::Action::kError);
+  EXPECT_EQ(o.module.faults[0].occurrence, 3);
+  EXPECT_EQ(o.module.faults[1].action, FaultRule::Action::kCmeError);
+  EXPECT_EQ(o.module.faults[2].action, FaultRule::Action::kCmsError);
+  EXPECT_EQ(o.module.faults[3].action, FaultRule::Action::kSilent);
+  EXPECT_FALSE(o.help);
+}
+
+TEST(UnitsimCommandLine, DefaultsAndShortForms) {
+  const ProgramOptions o = ParseCommandLine({"--creg", "2"});
+  EXPECT_EQ(o.module.registration_mode, 0);
+  EXPECT_EQ(o.module.registration_status, 2);
+  EXPECT_EQ(o.module.signal, 21);
+  EXPECT_EQ(o.module.operator_name, "Kestrune Net");
+  EXPECT_FALSE(o.publish_dir.has_value());
+  EXPECT_FALSE(o.seed_given);
+  EXPECT_TRUE(ParseCommandLine({"-h"}).help);
+}
+
+TEST(UnitsimCommandLine, RefusesWhatItCannotUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},          {"--latency"},          {"--latency", "-1"},    {"--latency", "x"},
+      {"--signal", "32"},   {"--signal", "100"},    {"--creg", "0,9"},      {"--creg", "3,1"},
+      {"--csq-every", "0"}, {"--csq-every", "abc"}, {"--seed", "-1"},       {"--centre", "abc"},
+      {"--split=yes"},      {"--publish-dir", ""},  {"--operator", "a\"b"}, {"positional"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0];
+  }
+}
+
+TEST(UnitsimCommandLine, HelpDocumentsTheOptionsAndTheFile) {
+  const std::string help(HelpText());
+  for (const char* text :
+       {"--publish-dir",  "--sim",       "--demo",      "--dump-state", "--latency",
+        "--line-rate",    "--split",     "--seed",      "--error-on",   "--cme-error-on",
+        "--cms-error-on", "--silent-on", "--csq-every", "--creg",       "--garbage",
+        "--signal",       "--operator",  "--centre",    "[phonebook]",  "[messages]",
+        "sim-<pid>",      "SIGTERM"}) {
+    EXPECT_THAT(help, HasSubstr(text));
+  }
+}
+
+}  // namespace
+}  // namespace vardolin::unitsim

@@ -1,0 +1,242 @@
+#pragma once
+// Test support: kestrune-sim started as a separate process, and the device it
+// serves opened the way a serial client opens it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vardolin::unitsim::testing {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// Polls `condition` until it holds or `timeout` has passed.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = SteadyClock::now() + timeout;
+  while (!condition()) {
+    if (SteadyClock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/unitsim-test-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A child process with its standard output on a pipe.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      for (const std::string& assignment : env) {
+        const std::size_t eq = assignment.find('=');
+        ::setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+      }
+      std::vector<char*> argv;
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    stdout_ = out[0];
+    ::fcntl(stdout_, F_SETFL, ::fcntl(stdout_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Child() {
+    if (pid_ > 0 && status_ == kRunning) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (stdout_ >= 0) ::close(stdout_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The standard output up to its first line end; empty on timeout or exit.
+  std::string FirstLine(std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = SteadyClock::now() + timeout;
+    while (out_.find('\n') == std::string::npos) {
+      if (!ReadSome(deadline)) return {};
+    }
+    return out_.substr(0, out_.find('\n'));
+  }
+
+  // Everything on standard output until the process closes it.
+  std::string AllOutput(std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = SteadyClock::now() + timeout;
+    while (ReadSome(deadline)) {
+    }
+    return out_;
+  }
+
+  // Exit status, or -1 when the process has not ended within `timeout`;
+  // 128 + signal number when a signal ended it.
+  int Wait(std::chrono::milliseconds timeout = 10s) {
+    if (status_ != kRunning) return status_;
+    WaitUntil(
+        [&] {
+          int raw = 0;
+          if (::waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+          status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+          return true;
+        },
+        timeout);
+    return status_ == kRunning ? -1 : status_;
+  }
+
+  int Stop(int signal = SIGTERM) {
+    if (status_ == kRunning) ::kill(pid_, signal);
+    return Wait();
+  }
+
+ private:
+  static constexpr int kRunning = -1000;
+
+  bool ReadSome(SteadyClock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{stdout_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[512];
+    const ssize_t n = ::read(stdout_, buffer, sizeof buffer);
+    if (n <= 0) return n < 0 && errno == EAGAIN;
+    out_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+  int status_ = kRunning;
+  std::string out_;
+};
+
+// kestrune-sim, serving: the device it printed is known.
+class SimProcess : public Child {
+ public:
+  explicit SimProcess(std::vector<std::string> args, const std::vector<std::string>& env = {})
+      : Child(WithProgram(std::move(args)), env) {
+    device_ = FirstLine();
+  }
+  const std::string& device() const { return device_; }
+
+ private:
+  static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), KESTRUNE_SIM_PATH);
+    return args;
+  }
+  std::string device_;
+};
+
+// The simulator's device, opened raw as a serial client opens it.
+class RawPort {
+ public:
+  explicit RawPort(const std::string& device) {
+    fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error("cannot open " + device + ": " + std::strerror(errno));
+    termios settings{};
+    ::tcgetattr(fd_, &settings);
+    ::cfmakeraw(&settings);
+    ::cfsetispeed(&settings, B19200);
+    ::cfsetospeed(&settings, B19200);
+    ::tcsetattr(fd_, TCSANOW, &settings);
+  }
+  ~RawPort() { ::close(fd_); }
+  RawPort(const RawPort&) = delete;
+  RawPort& operator=(const RawPort&) = delete;
+
+  void Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EAGAIN) {
+        pollfd fd{fd_, POLLOUT, 0};
+        ::poll(&fd, 1, 1000);
+        continue;
+      }
+      if (n < 0) throw std::runtime_error(std::string("write: ") + std::strerror(errno));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // What arrives up to and including `end`; whatever came after stays for the
+  // next call. On timeout, all that arrived (without `end`).
+  std::string ReadUntil(std::string_view end, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = SteadyClock::now() + timeout;
+    while (true) {
+      if (const std::size_t at = pending_.find(end); at != std::string::npos) {
+        std::string got = pending_.substr(0, at + end.size());
+        pending_.erase(0, at + end.size());
+        return got;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+      if (left.count() <= 0) return std::exchange(pending_, {});
+      pollfd fd{fd_, POLLIN, 0};
+      if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[1024];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        pending_.append(buffer, static_cast<std::size_t>(n));
+        ++reads_;
+      }
+    }
+  }
+
+  // A command and its answer up to the final "OK" (or `end`).
+  std::string Exchange(std::string_view command, std::string_view end = "OK\r\n") {
+    Write(command);
+    return ReadUntil(end);
+  }
+
+  int reads() const { return reads_; }
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+  int reads_ = 0;
+};
+
+}  // namespace vardolin::unitsim::testing
