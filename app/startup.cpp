@@ -78,6 +78,10 @@ int RunProgram(QApplication& app, const ProgramOptions& options) {
   ComPort port(nullptr, options.chooser, options.simulator_folder);
   TForm1 form(state, port, pause);
   QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
+  // One box per lost connection, shown once the port's own event is done.
+  QObject::connect(&port, &ComPort::LinkLost, &form, [&form](const std::string& message) {
+    QTimer::singleShot(0, &form, [message] { ShowErrorBox(message); });
+  });
   const std::filesystem::path settings_path = options.settings_path.empty()
                                                   ? ResolveSettingsPath(OwnExecutablePath())
                                                   : options.settings_path;

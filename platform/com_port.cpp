@@ -15,6 +15,8 @@ ComPort::ComPort(QObject* parent, Chooser chooser, std::string simulator_folder)
       registry_(simulator_folder.empty() ? SimulatorPortFolder() : std::move(simulator_folder)) {
   connect(&serial_, &QSerialPort::readyRead, this, &ComPort::OnReadyRead);
   connect(&serial_, &QSerialPort::errorOccurred, this, &ComPort::OnError);
+  reconnect_.setInterval(kReconnectIntervalMs);
+  connect(&reconnect_, &QTimer::timeout, this, [this] { TryReopen(); });
 }
 
 ComPort::~ComPort() { Close(); }
@@ -86,8 +88,28 @@ void ComPort::Open() {
   read_pos_ = 0;
 }
 
+bool ComPort::TryReopen() {
+  try {
+    Open();
+  } catch (const PortError&) {
+    return false;
+  }
+  lost_ = false;
+  reconnect_.stop();
+  emit LinkRestored();
+  return true;
+}
+
 void ComPort::PutString(std::string_view bytes) {
-  if (!serial_.isOpen()) Open();
+  if (!serial_.isOpen()) {
+    // After a loss the technician has been told once; commands go nowhere
+    // until the device is back, instead of raising an error box per send.
+    if (lost_) {
+      if (!TryReopen()) return;
+    } else {
+      Open();
+    }
+  }
   serial_.write(bytes.data(), static_cast<qint64>(bytes.size()));
   // Hand the bytes to the line now: the pauses between commands stop this
   // thread, and the unit must see each command when it is sent.
@@ -127,11 +149,23 @@ void ComPort::AnnounceWaiting() {
 }
 
 void ComPort::OnError(QSerialPort::SerialPortError error) {
-  if (error == QSerialPort::ResourceError && serial_.isOpen()) {
-    // The device went away under the open port (adapter pulled). Close it;
-    // the next send opens it again.
-    serial_.close();
+  if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
+      !serial_.isOpen()) {
+    return;
   }
+  // The device went away under the open port (adapter pulled, simulator
+  // stopped): a USB adapter reports a resource error, a pseudo-terminal a
+  // read error at every turn of the event loop. Close it, so that nothing
+  // spins on a dead descriptor, and try to get it back once a second.
+  const std::string device = serial_.portName().toStdString();
+  serial_.close();
+  received_.clear();
+  read_pos_ = 0;
+  lost_ = true;
+  reconnect_.start();
+  emit LinkLost("The connection to COM" + std::to_string(com_number_) + " (" + device +
+                ") was lost: the device was unplugged or switched off. Vardolin reconnects "
+                "by itself when the device is back.");
 }
 
 }  // namespace vardolin

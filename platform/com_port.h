@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,9 +48,15 @@ class ComPort : public QObject, public SerialPort {
  signals:
   // Characters are waiting; `count` of them may be read with GetChar().
   void TriggerAvail(std::uint16_t count);
+  // The open port went away (USB adapter pulled, unit switched off). Sent
+  // once per loss; the component then reopens the port by itself as soon
+  // as the device is back, and sends nothing meanwhile.
+  void LinkLost(const std::string& message);
+  void LinkRestored();
 
  private:
   void Open();
+  bool TryReopen();
   void OnReadyRead();
   void OnError(QSerialPort::SerialPortError error);
 
@@ -60,7 +67,11 @@ class ComPort : public QObject, public SerialPort {
   qsizetype read_pos_ = 0;
   std::uint16_t com_number_ = 0;
   bool announcing_ = false;
+  bool lost_ = false;
+  QTimer reconnect_;
 };
+
+inline constexpr int kReconnectIntervalMs = 1000;
 
 // The message a Linux user can act on for a port that did not open.
 std::string OpenFailureMessage(const std::string& port_name, const std::string& device,

@@ -34,10 +34,11 @@ std::vector<PortEntry> PortRegistry::Scan() {
     const std::string device = info.systemLocation().toStdString();
     std::string origin = info.description().toStdString();
     if (origin.empty()) origin = info.manufacturer().toStdString();
-    entries.push_back({NumberOf(device), device, origin});
+    entries.push_back({NumberOf(device), device, origin, device});
   }
   for (const PublishedPort& published : ListPublishedPorts(simulator_folder_)) {
-    entries.push_back({NumberOf(published.device), published.device, "kestrune-sim"});
+    entries.push_back(
+        {NumberOf(published.link), published.device, "kestrune-sim", published.link});
   }
   std::sort(entries.begin(), entries.end(),
             [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });

@@ -16,6 +16,10 @@ struct PortEntry {
   int number = 0;
   std::string device;  // e.g. /dev/ttyUSB0 or the pseudo-terminal of a unit simulator
   std::string origin;  // what it is, e.g. "USB serial" or "kestrune-sim"
+  // What the port opens: the device itself, or for a simulator the link it
+  // published, so that a simulator restarted under the same link is found
+  // again after a lost connection.
+  std::string open_path;
 };
 
 // Lists the ports and numbers them COM1, COM2, ... in a stable order for the
@@ -28,7 +32,7 @@ class PortRegistry {
 
   // Looks the ports up again and returns them in ascending number order.
   std::vector<PortEntry> Scan();
-  // The device behind a number handed out by Scan(); empty if unknown.
+  // The path to open for a number handed out by Scan(); empty if unknown.
   std::string DeviceOf(int number) const;
 
  private:

@@ -84,7 +84,7 @@ TEST(ComPort, NumbersStayStableForTheRun) {
   const auto second = registry.Scan();
   EXPECT_EQ(NumberOf(second, b.device()), number_b);
   EXPECT_GT(NumberOf(second, a.device()), number_b);
-  EXPECT_EQ(registry.DeviceOf(number_b), b.device());
+  EXPECT_EQ(registry.DeviceOf(number_b), folder.path() + "/sim-b");
 }
 
 TEST(ComPort, FailuresLeaveThePortClosedWithAMessageToActOn) {
@@ -171,6 +171,40 @@ TEST(ComPort, AnnouncesReceivedBytesAndKeepsWhatAHandlerLeftUnread) {
   EXPECT_EQ(errors, std::vector<std::string>{"handler failed"});
   EXPECT_GE(events, 2);
   SetErrorReporter({});
+}
+
+TEST(ComPort, LostDeviceIsReportedOnceAndTheLinkComesBackByItself) {
+  PublishFolder folder;
+  auto unit = std::make_unique<PtyPeer>();
+  folder.Publish("sim-1", unit->device());
+  ComPort port(nullptr, [&](const std::vector<PortEntry>& e) -> std::optional<int> {
+    return NumberOf(e, unit->device());
+  }, folder.path());
+  port.PutString("ATE\r\n");
+  ASSERT_EQ(unit->Read(5), "ATE\r\n");
+  std::vector<std::string> lost;
+  int restored = 0;
+  QObject::connect(&port, &ComPort::LinkLost, [&](const std::string& m) { lost.push_back(m); });
+  QObject::connect(&port, &ComPort::LinkRestored, [&] { ++restored; });
+
+  unit.reset();  // the adapter is pulled
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lost.empty(); }, 3000));
+  EXPECT_FALSE(port.IsOpen());
+  // Sends while the device is gone go nowhere, without an error per send.
+  EXPECT_NO_THROW(port.PutString("AT+CREG?\r\n"));
+  EXPECT_NO_THROW(port.PutString("AT+CREG?\r\n"));
+  EXPECT_EQ(lost.size(), 1u);
+  EXPECT_NE(lost[0].find("was lost"), std::string::npos) << lost[0];
+
+  // The device comes back under the same name.
+  PtyPeer back;
+  std::filesystem::remove(folder.path() + "/sim-1");
+  folder.Publish("sim-1", back.device());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return restored == 1; }, 5000));
+  EXPECT_TRUE(port.IsOpen());
+  port.PutString("AT\r\n");
+  EXPECT_EQ(back.Read(4), "AT\r\n");
+  EXPECT_EQ(lost.size(), 1u);
 }
 
 }  // namespace
