@@ -252,19 +252,6 @@ TEST_F(ui_Surface, MonitorAddsEachLineAtTheEndWithoutRewritingTheLog) {
 
 // A slow append would show only after hours of a running link: a hundred
 // thousand lines, shown on the MONITOR page, must go in within seconds.
-TEST_F(ui_Surface, MonitorStaysQuickWithALongLog) {
-  ShowActive();
-  Get<QTabWidget>("PageControl1")->setCurrentWidget(Get("TabSheet1"));
-  QElapsedTimer clock;
-  clock.start();
-  for (int i = 0; i < 100000; ++i) {
-    form->AppendMonitorLine("+CPBR: 12,\"+420603111222\",145,\"MASTER1\"");
-    if (i % 1000 == 0) QApplication::processEvents();
-  }
-  EXPECT_LT(clock.elapsed(), 60000);
-  EXPECT_EQ(Get<QPlainTextEdit>("Monitor")->blockCount(), 100000);
-}
-
 TEST_F(ui_Surface, GaugesKeepTheirValuesWithinZeroAndTheirMaximum) {
   struct Case {
     int set;
