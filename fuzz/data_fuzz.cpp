@@ -1,9 +1,6 @@
 // libFuzzer target for the data file reader and the two input filters.
 //
-// Build by hand (not part of the CMake build):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/data_fuzz.cpp data/data_file.cpp data/input_filters.cpp -o data_fuzz
-//   ./data_fuzz -max_total_time=60
+// Built and run by scripts/fuzz (seed corpus in fuzz/corpus/data_fuzz).
 //
 // Any byte string is a possible data file and a possible edit text; the
 // checks below abort on a value that could break an AT command or the file.
