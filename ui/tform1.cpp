@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QTreeWidgetItem>
 #include <utility>
 
+#include "data/data_file.h"
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "ui/pictures.h"
@@ -553,12 +555,59 @@ void TForm1::ButtonDeleteSMSClick() {
   Guarded([this] { sim_.ButtonDeleteSMSClick(); });
 }
 
-// The data file's buttons; the data-file code fills them in.
-void TForm1::SaveToPCClick() {
-  Guarded([] {});
+// ---- The data file ----------------------------------------------------------
+
+std::optional<std::string> TForm1::ChooseDataFile(QFileDialog* dialog, QString& last_chosen) {
+  // The dialog opens with the name last chosen in it during this run, in
+  // its folder; before the first choice the name field is empty. A name
+  // typed and then cancelled is not kept.
+  if (last_chosen.isEmpty()) {
+    if (auto* name_edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name_edit->clear();
+    }
+  } else {
+    dialog->selectFile(last_chosen);
+  }
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog->selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  last_chosen = chosen.front();
+  // File names go to the operating system in its own encoding.
+  const QByteArray path = QFile::encodeName(last_chosen);
+  return std::string(path.constData(), static_cast<std::size_t>(path.size()));
 }
+
+QLineEdit* TForm1::ValueEdit(std::string_view name) const {
+  auto* edit = qobject_cast<QLineEdit*>(NamedControl(name));
+  if (edit == nullptr) throw Error("The control " + std::string(name) + " holds no value");
+  return edit;
+}
+
+void TForm1::SaveToPCClick() {
+  Guarded([this] {
+    const std::optional<std::string> path = ChooseDataFile(SaveDialog1, save_dialog_file_);
+    if (!path) return;
+    // The values are read once the dialog is closed: the SIM sequences may
+    // have filled edits while it was open.
+    DataFileValues values;
+    for (std::size_t line = 0; line < kValueFields.size(); ++line) {
+      values[line] = ToUnitBytes(ValueEdit(kValueFields[line].name)->text());
+    }
+    SaveDataFile(*path, values);
+  });
+}
+
 void TForm1::LoadToPCClick() {
-  Guarded([] {});
+  Guarded([this] {
+    const std::optional<std::string> path = ChooseDataFile(OpenDialog1, open_dialog_file_);
+    if (!path) return;
+    const std::optional<DataFileValues> values = LoadDataFile(*path);
+    if (!values) return;  // an empty file changes no edit
+    // Setting each edit's text runs its change handler, which filters it.
+    for (std::size_t line = 0; line < kValueFields.size(); ++line) {
+      ValueEdit(kValueFields[line].name)->setText(FromUnitBytes((*values)[line]));
+    }
+  });
 }
 
 void TForm1::MASTERClick() {

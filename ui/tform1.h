@@ -283,6 +283,13 @@ class TForm1 : public QWidget,
   // The change handler shared by the 29 value edits.
   void FilterValueEdit(QLineEdit* edit, FilterKind filter);
 
+  // Shows a data-file dialog preset to `last_chosen` and returns the path
+  // the technician chose (and keeps it in `last_chosen`), or nullopt when the
+  // dialog was cancelled.
+  std::optional<std::string> ChooseDataFile(QFileDialog* dialog, QString& last_chosen);
+  // The value edit of that name (a kValueFields name).
+  QLineEdit* ValueEdit(std::string_view name) const;
+
   QLineEdit* Entry(int step) const;
   QLineEdit* RecipientEdit(int slot) const;
   QLineEdit* TextEdit(int slot) const;
@@ -297,6 +304,11 @@ class TForm1 : public QWidget,
 
   std::function<void()> on_create_;
   std::function<void()> on_close_;
+
+  // The data file last chosen in each dialog during this run (empty before
+  // the first choice); the dialog opens with it the next time.
+  QString open_dialog_file_;
+  QString save_dialog_file_;
 
   // The SMSs memo as the SIM sequences wrote it, line breaks as CR LF.
   std::string memo_text_;
