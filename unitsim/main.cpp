@@ -94,10 +94,10 @@ void PrepareFolder(const std::string& folder) {
 
 class PublishedLink {
  public:
-  PublishedLink(const std::string& folder, const std::string& device)
-      : link_(folder + "/sim-" + std::to_string(::getpid())), device_(device) {
+  PublishedLink(const std::string& folder, const std::string& name, const std::string& device)
+      : link_(folder + "/" + name), device_(device) {
     PrepareFolder(folder);
-    ::unlink(link_.c_str());  // left behind by an earlier process with our pid
+    ::unlink(link_.c_str());  // left behind by an earlier process of that name
     if (::symlink(device_.c_str(), link_.c_str()) != 0) {
       throw Error(SystemError("cannot publish " + link_));
     }
@@ -249,7 +249,9 @@ int Main(int argc, char** argv) {
   try {
     InstallSignalHandlers();
     const PseudoTerminal pty = OpenPseudoTerminal();
-    const PublishedLink link(options.publish_dir.value_or(SimulatorPortFolder()), pty.device);
+    const PublishedLink link(options.publish_dir.value_or(SimulatorPortFolder()),
+                           options.port_name.value_or("sim-" + std::to_string(::getpid())),
+                           pty.device);
     std::cout << pty.device << std::endl;
     std::cerr << "kestrune-sim: serving " << pty.device << " as " << link.path()
               << "; stop with Ctrl+C\n";

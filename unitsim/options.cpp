@@ -36,6 +36,9 @@ reported. Unknown commands answer ERROR.
 Options:
   --publish-dir DIR    publish the link in DIR instead of the folder above
                        (created with mode 0700 when missing)
+  --port-name NAME     publish the link as NAME instead of sim-<pid>, so that
+                       a simulator restarted under the same name comes back
+                       like a USB adapter plugged in again
   --sim FILE           load the SIM contents from FILE (an empty SIM when
                        FILE does not exist yet); written back after every
                        change and at exit
@@ -165,6 +168,12 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
     } else if (option == "--publish-dir") {
       options.publish_dir = value();
       if (options.publish_dir->empty()) throw UsageError("--publish-dir: empty folder name");
+    } else if (option == "--port-name") {
+      options.port_name = value();
+      if (options.port_name->empty() || options.port_name->find('/') != std::string::npos ||
+          *options.port_name == "." || *options.port_name == "..") {
+        throw UsageError("--port-name: a plain file name is needed");
+      }
     } else if (option == "--sim") {
       options.sim_file = value();
     } else if (option == "--demo") {

@@ -16,6 +16,7 @@ struct ProgramOptions {
   ModuleOptions module;
   PacingOptions pacing;
   std::optional<std::string> publish_dir;  // default: vardolin::SimulatorPortFolder()
+  std::optional<std::string> port_name;    // name of the published link; default "sim-<pid>"
   std::optional<std::string> sim_file;     // loaded at start, saved after each change and at exit
   bool demo = false;                       // start from the demo SIM when there is no SIM file yet
   std::optional<std::string> dump_state;   // SIM contents written here after each change

@@ -163,6 +163,7 @@ TEST(UnitsimCommandLine, FaultRules) {
 
 TEST(UnitsimCommandLine, ReadsEveryOption) {
   const ProgramOptions o = ParseCommandLine({"--publish-dir", "/tmp/p",
+                                             "--port-name",   "lift-a",
                                              "--sim",         "a.sim",
                                              "--demo",        "--dump-state=d.sim",
                                              "--signal",      "99",
@@ -179,6 +180,7 @@ TEST(UnitsimCommandLine, ReadsEveryOption) {
                                              "AT+CMGW=322",   "--silent-on",
                                              "AT+CSQ"});
   EXPECT_EQ(o.publish_dir, "/tmp/p");
+  EXPECT_EQ(o.port_name, "lift-a");
   EXPECT_EQ(o.sim_file, "a.sim");
   EXPECT_TRUE(o.demo);
   EXPECT_EQ(o.dump_state, "d.sim");
@@ -211,6 +213,7 @@ TEST(UnitsimCommandLine, DefaultsAndShortForms) {
   EXPECT_EQ(o.module.signal, 21);
   EXPECT_EQ(o.module.operator_name, "Kestrune Net");
   EXPECT_FALSE(o.publish_dir.has_value());
+  EXPECT_FALSE(o.port_name.has_value());
   EXPECT_FALSE(o.seed_given);
   EXPECT_TRUE(ParseCommandLine({"-h"}).help);
 }
@@ -221,6 +224,7 @@ TEST(UnitsimCommandLine, RefusesWhatItCannotUse) {
       {"--signal", "32"},   {"--signal", "100"},    {"--creg", "0,9"},      {"--creg", "3,1"},
       {"--csq-every", "0"}, {"--csq-every", "abc"}, {"--seed", "-1"},       {"--centre", "abc"},
       {"--split=yes"},      {"--publish-dir", ""},  {"--operator", "a\"b"}, {"positional"},
+      {"--port-name", ""},  {"--port-name", "a/b"}, {"--port-name", ".."},
   };
   for (const auto& args : cases) {
     EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0];
@@ -234,7 +238,7 @@ TEST(UnitsimCommandLine, HelpDocumentsTheOptionsAndTheFile) {
         "--line-rate",    "--split",     "--seed",      "--error-on",   "--cme-error-on",
         "--cms-error-on", "--silent-on", "--csq-every", "--creg",       "--garbage",
         "--signal",       "--operator",  "--centre",    "[phonebook]",  "[messages]",
-        "sim-<pid>",      "SIGTERM"}) {
+        "sim-<pid>",      "SIGTERM",     "--port-name"}) {
     EXPECT_THAT(help, HasSubstr(text));
   }
 }
