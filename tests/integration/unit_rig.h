@@ -1,0 +1,301 @@
+#pragma once
+// The whole tool on the desk: kestrune-sim serving a simulated unit on a real
+// pseudo-terminal, the real serial-port component choosing that port from the
+// list, and the real window wired to it as the program wires them. The test
+// works the window with mouse clicks and reads the SIM back from the
+// simulator's state dump.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/link_state.h"
+#include "platform/com_port.h"
+#include "platform/guard.h"
+#include "platform/thread_pause.h"
+#include "tests/unitsim/sim_process.h"
+#include "ui/tform1.h"
+#include "unitsim/sim_card.h"
+
+namespace vardolin::unitsim {
+// Readable failure messages for SIM comparisons.
+inline void PrintTo(const PhonebookEntry& e, std::ostream* os) {
+  *os << "{\"" << e.number << "\", \"" << e.name << "\"}";
+}
+inline void PrintTo(const Message& m, std::ostream* os) {
+  *os << "{\"" << m.address << "\", \"" << m.text << "\", " << StatusText(m.status) << "}";
+}
+}  // namespace vardolin::unitsim
+
+namespace vardolin::integration {
+
+using unitsim::Message;
+using unitsim::MessageStatus;
+using unitsim::PhonebookEntry;
+using unitsim::SimCard;
+using unitsim::testing::SimProcess;
+using unitsim::testing::TempDir;
+
+// Deadline for anything the unit answers. Generous, because a sanitizer build
+// on a busy two-core machine is several times slower; a passing run never
+// waits for it.
+inline constexpr int kAnswerDeadlineMs = 30000;
+
+// The SIM phonebook as location -> entry, location 1 first; only used ones.
+using Phonebook = std::vector<std::pair<int, PhonebookEntry>>;
+using Messages = std::vector<std::pair<int, Message>>;
+
+inline Phonebook PhonebookOf(const SimCard& card) {
+  Phonebook out;
+  for (int i = 0; i < unitsim::kPhonebookSize; ++i) {
+    if (card.phonebook[i]) out.emplace_back(i + 1, *card.phonebook[i]);
+  }
+  return out;
+}
+
+inline Messages MessagesOf(const SimCard& card) {
+  Messages out;
+  for (int i = 0; i < unitsim::kMessageSlots; ++i) {
+    if (card.messages[i]) out.emplace_back(i + 1, *card.messages[i]);
+  }
+  return out;
+}
+
+inline SimCard CardWith(const Phonebook& phonebook, const Messages& messages = {},
+                        std::string centre = "+420600000100") {
+  SimCard card;
+  for (const auto& [location, entry] : phonebook) card.phonebook[location - 1] = entry;
+  for (const auto& [index, message] : messages) card.messages[index - 1] = message;
+  card.centre = std::move(centre);
+  return card;
+}
+
+// The 17 entry edits in write-step order, with the SIM name each one writes.
+struct NamedEntry {
+  const char* edit;
+  const char* sim_name;
+};
+inline constexpr NamedEntry kNamedEntries[17] = {
+    {"MASTER1", "MASTER1"}, {"MASTER2", "MASTER2"}, {"MASTER3", "MASTER3"}, {"MASTER4", "MASTER4"},
+    {"MASTER5", "MASTER5"}, {"MASTER6", "MASTER6"}, {"MASTER7", "MASTER7"}, {"MASTER8", "MASTER8"},
+    {"TEST1", "TEST1"},     {"TEST2", "TEST2"},     {"TEST3", "TEST3"},     {"TEST4", "TEST4"},
+    {"TEST5", "TEST5"},     {"TEST6", "TEST6"},     {"TEST7", "TEST7"},     {"TEST8", "TEST8"},
+    {"Credit", "CRED"},
+};
+
+// The six SMS slots: recipient edit and text edit.
+inline constexpr std::pair<const char*, const char*> kSlots[6] = {
+    {"SMSPhone1", "SMSText1"}, {"SMSPhone2", "SMSText2"}, {"SMSPhone3", "SMStext3"},
+    {"SMSPhone4", "SMStext4"}, {"SMSPhone5", "SMStext5"}, {"SMSPhone6", "SMSText6"},
+};
+
+// The errors that the handlers report, collected instead of opening the
+// modal error box, for as long as this object lives.
+class ErrorLog {
+ public:
+  ErrorLog() {
+    SetErrorReporter([this](const std::string& message) { messages_.push_back(message); });
+  }
+  ~ErrorLog() { SetErrorReporter({}); }
+  ErrorLog(const ErrorLog&) = delete;
+  ErrorLog& operator=(const ErrorLog&) = delete;
+  const std::vector<std::string>& messages() const { return messages_; }
+
+ private:
+  std::vector<std::string> messages_;
+};
+
+// kestrune-sim with a SIM prepared by the test, publishing its port in a
+// folder of the test's own, and the window connected to it.
+class UnitRig {
+ public:
+  // `card`: the SIM the unit starts with; `faults`: further kestrune-sim
+  // options (latency, splitting, refused commands, ...).
+  explicit UnitRig(const SimCard& card, std::vector<std::string> faults = {}) {
+    unitsim::SaveSimFile(dir_ / "unit.sim", card);
+    std::vector<std::string> args = {"--publish-dir",   dir_ / "ports", "--sim",
+                                     dir_ / "unit.sim", "--dump-state", dump_path()};
+    args.insert(args.end(), faults.begin(), faults.end());
+    sim_ = std::make_unique<SimProcess>(args);
+    // The first stdout line is printed once the link is published.
+    if (sim_->device().empty()) {
+      sim_.reset();
+      throw std::runtime_error("kestrune-sim did not start");
+    }
+
+    const std::string device = sim_->device();
+    port_ = std::make_unique<ComPort>(
+        nullptr,
+        [device](const std::vector<PortEntry>& entries) -> std::optional<int> {
+          for (const PortEntry& entry : entries)
+            if (entry.device == device) return entry.number;
+          return std::nullopt;
+        },
+        dir_ / "ports");
+    form_ = std::make_unique<TForm1>(state_, *port_, pause_);
+    // The test drives the supervision timer itself (Timer1Timer): left
+    // running, it would grey the device buttons a second after the window
+    // opens and ask the unit for its registration in the middle of a
+    // sequence, at a moment the test does not choose.
+    form_->timer()->stop();
+    QObject::connect(port_.get(), &ComPort::TriggerAvail, form_.get(),
+                     &TForm1::ApdComPort1TriggerAvail);
+    form_->show();
+    if (!QTest::qWaitForWindowExposed(form_.get())) throw std::runtime_error("window not shown");
+
+    // What start-up does: the first command opens the port (through the
+    // chooser), and its "OK" must not ask for the SMS centre.
+    port_->PutString("ATE\r\n");
+    state_.CentreQueried = true;
+    state_.PortNumber = port_->ComNumber();
+    if (!WaitFor([this] { return state_.DeviceReady; }))
+      throw std::runtime_error("the unit did not answer ATE");
+  }
+
+  ~UnitRig() {
+    form_.reset();
+    port_.reset();
+    if (sim_) sim_->Stop();
+  }
+
+  UnitRig(const UnitRig&) = delete;
+  UnitRig& operator=(const UnitRig&) = delete;
+
+  TForm1& form() { return *form_; }
+  LinkState& state() { return state_; }
+  const std::vector<std::string>& errors() const { return errors_.messages(); }
+  std::string dump_path() const { return dir_ / "state.sim"; }
+
+  // Runs the event loop until `condition` holds; false at the deadline.
+  static bool WaitFor(const std::function<bool()>& condition, int ms = kAnswerDeadlineMs) {
+    return QTest::qWaitFor(condition, ms);
+  }
+
+  // The SIM as the simulator last dumped it.
+  SimCard DumpedSim() const {
+    const std::optional<SimCard> card = unitsim::LoadSimFile(dump_path());
+    if (!card) throw std::runtime_error("no state dump at " + dump_path());
+    return *card;
+  }
+  Phonebook DumpedPhonebook() const { return PhonebookOf(DumpedSim()); }
+  Messages DumpedMessages() const { return MessagesOf(DumpedSim()); }
+
+  template <typename W = QWidget>
+  W* Get(const char* name) const {
+    W* widget = qobject_cast<W*>(form_->control(name));
+    if (!widget) throw std::runtime_error(std::string("no control ") + name);
+    return widget;
+  }
+
+  // A left click in the middle of a button, as the technician makes it.
+  void Click(const char* button) {
+    QTest::mouseClick(Get<QAbstractButton>(button), Qt::LeftButton);
+  }
+
+  std::string Text(const char* edit) const { return Get<QLineEdit>(edit)->text().toStdString(); }
+  void SetText(const char* edit, const std::string& text) {
+    Get<QLineEdit>(edit)->setText(QString::fromStdString(text));
+  }
+
+  // The 17 entry edits in step order.
+  std::vector<std::string> EntryTexts() const {
+    std::vector<std::string> out;
+    for (const NamedEntry& e : kNamedEntries) out.push_back(Text(e.edit));
+    return out;
+  }
+
+  std::vector<std::string> TreeTexts() const {
+    auto* tree = Get<QTreeWidget>("TreeView1");
+    std::vector<std::string> out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      out.push_back(tree->topLevelItem(i)->text(0).toStdString());
+    return out;
+  }
+
+  // Clicks the tree node with that text (it must be there).
+  void ClickTreeNode(const std::string& text) {
+    auto* tree = Get<QTreeWidget>("TreeView1");
+    const auto found = tree->findItems(QString::fromStdString(text), Qt::MatchExactly);
+    if (found.size() != 1) throw std::runtime_error("no single tree node " + text);
+    tree->scrollToItem(found.front());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(found.front()).center());
+  }
+
+  // The lines received from the unit, as the MONITOR page logged them.
+  std::vector<std::string> MonitorLines() const {
+    std::vector<std::string> out;
+    for (const QString& line :
+         Get<QPlainTextEdit>("Monitor")->toPlainText().split(QLatin1Char('\n')))
+      out.push_back(line.toStdString());
+    return out;
+  }
+  int MonitorCount(const std::string& line) const {
+    int n = 0;
+    for (const std::string& l : MonitorLines()) n += l == line ? 1 : 0;
+    return n;
+  }
+
+  // The unit's "OK" answers received so far.
+  int Oks() const { return MonitorCount("OK"); }
+
+  // Waits until the unit has answered `oks` more commands with "OK" than it
+  // had at `oks_before`, and the link is free. DeviceReady alone does not
+  // show that a sequence has ended: the "OK" of the SMS-centre question, or
+  // of the last message write, frees the link while the command sent behind
+  // it is still being answered.
+  bool WaitForOks(int oks_before, int oks) const {
+    return WaitFor([&] { return Oks() >= oks_before + oks && state_.DeviceReady; });
+  }
+
+  bool DeviceButtonsEnabled() const {
+    for (const char* name : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",
+                             "ButtonSaveSMS", "ButtonDeleteSMS"}) {
+      if (!Get<QWidget>(name)->isEnabled()) return false;
+    }
+    return true;
+  }
+  bool DeviceButtonsDisabled() const {
+    for (const char* name : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",
+                             "ButtonSaveSMS", "ButtonDeleteSMS"}) {
+      if (Get<QWidget>(name)->isEnabled()) return false;
+    }
+    return true;
+  }
+
+ private:
+  TempDir dir_;
+  ErrorLog errors_;
+  std::unique_ptr<SimProcess> sim_;
+  LinkState state_;
+  ThreadPause pause_;
+  std::unique_ptr<ComPort> port_;
+  std::unique_ptr<TForm1> form_;
+};
+
+// The phonebook that a completed Save PBook leaves: after the purge every
+// non-empty edit is written to the first free location, in step order.
+inline Phonebook WrittenPhonebook(const std::vector<std::string>& entry_texts,
+                                  int refused_step = 0) {
+  Phonebook out;
+  int location = 0;
+  for (int step = 1; step <= 17; ++step) {
+    const std::string& text = entry_texts[step - 1];
+    if (text.empty() || step == refused_step) continue;
+    out.emplace_back(++location, PhonebookEntry{text, kNamedEntries[step - 1].sim_name});
+  }
+  return out;
+}
+
+}  // namespace vardolin::integration
