@@ -1,0 +1,230 @@
+// The unit's faults, through the real serial-port component: a silent unit,
+// the device pulled under a running sequence and plugged in again, and the
+// ports that cannot be opened at the chooser.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <QPlainTextEdit>
+#include <QSerialPort>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/com_port.h"
+#include "platform/error.h"
+#include "tests/integration/unit_rig.h"
+#include "tests/platform/pty_peer.h"
+
+namespace vardolin::integration {
+using vardolin::testing::PtyPeer;
+namespace {
+
+
+
+// CPU time this process has used, in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The window and the port wired as the program wires them, against a
+// pseudo-terminal that the test answers (or leaves silent) itself.
+struct SilentUnit {
+  TempDir dir;
+  PtyPeer unit;
+  ErrorLog errors;
+  LinkState state;
+  ThreadPause pause;
+  std::unique_ptr<ComPort> port;
+  std::unique_ptr<TForm1> form;
+
+  SilentUnit() {
+    std::filesystem::create_directory(dir / "ports");
+    std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
+    port = std::make_unique<ComPort>(
+        nullptr,
+        [](const std::vector<PortEntry>& e) -> std::optional<int> {
+          return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+        },
+        dir / "ports");
+    form = std::make_unique<TForm1>(state, *port, pause);
+    form->timer()->stop();  // the test ticks the timer itself
+    QObject::connect(port.get(), &ComPort::TriggerAvail, form.get(),
+                     &TForm1::ApdComPort1TriggerAvail);
+    port->PutString("ATE\r\n");
+    state.CentreQueried = true;
+    EXPECT_EQ(unit.Read(5), "ATE\r\n");
+    unit.Write("\r\nOK\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return state.DeviceReady; }, 5000));
+  }
+};
+
+TEST(IntegrationFaults, SilentUnitGreysTheButtonsAndIsOnlyAskedForItsRegistration) {
+  SilentUnit rig;
+  std::string asked;
+  std::vector<int> ticks_with_question;
+  for (int tick = 1; tick <= 33; ++tick) {
+    rig.form->Timer1Timer();
+    const std::string got = rig.unit.Read(10, tick % 11 >= 9 || tick % 11 == 0 ? 2000 : 30);
+    if (!got.empty()) ticks_with_question.push_back(tick);
+    asked += got;
+  }
+  // The bar starts empty: the silence cycle runs from the first tick.
+  EXPECT_EQ(ticks_with_question, (std::vector<int>{9, 10, 11, 20, 21, 22, 31, 32, 33}));
+  std::string expected;
+  for (int i = 0; i < 9; ++i) expected += "AT+CREG?\r\n";
+  EXPECT_EQ(asked, expected);
+  for (const char* b : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",
+                        "ButtonSaveSMS", "ButtonDeleteSMS"}) {
+    EXPECT_FALSE(rig.form->control(b)->isEnabled()) << b;
+  }
+  EXPECT_TRUE(rig.errors.messages().empty());
+}
+
+TEST(IntegrationFaults, PulledDeviceIsReportedOnceAndTheLinkComesBack) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "ports");
+  SimCard card;
+  card.phonebook[0] = unitsim::PhonebookEntry{"112", "MASTER1"};
+  unitsim::SaveSimFile(dir / "unit.sim", card);
+  const std::vector<std::string> args = {"--publish-dir", dir / "ports", "--port-name", "unit",
+                                         "--sim",         dir / "unit.sim"};
+  auto sim = std::make_unique<SimProcess>(args);
+  ASSERT_FALSE(sim->device().empty());
+
+  ErrorLog errors;
+  LinkState state;
+  ThreadPause pause;
+  ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
+    return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+  }, dir / "ports");
+  TForm1 form(state, port, pause);
+  form.timer()->stop();
+  QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
+  // As the program shows it: one box per lost connection.
+  QObject::connect(&port, &ComPort::LinkLost, &form,
+                   [](const std::string& message) { ShowErrorBox(message); });
+  port.PutString("ATE\r\n");
+  state.CentreQueried = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.DeviceReady; }, 5000));
+  form.MASTER1->setText("+420601111111");
+
+  // Save PBook, and pull the device after a few steps.
+  QTest::mouseClick(form.SavePhone, Qt::LeftButton);
+  auto oks = [&] { return form.Monitor->toPlainText().count(QStringLiteral("OK")); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return oks() >= 4; }, 10000));
+  sim->Stop();
+  sim.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.messages().empty(); }, 5000));
+  EXPECT_NE(errors.messages()[0].find("was lost"), std::string::npos) << errors.messages()[0];
+
+  // While it is gone: no error per send, no log lines, no busy loop.
+  const int log_lines = form.Monitor->blockCount();
+  const double cpu_before = CpuSeconds();
+  for (int tick = 0; tick < 22; ++tick) {
+    form.Timer1Timer();
+    QTest::qWait(20);
+  }
+  QTest::qWait(1000);
+  EXPECT_LT(CpuSeconds() - cpu_before, 1.0) << "the program spins while the device is gone";
+  EXPECT_EQ(errors.messages().size(), 1u);
+  EXPECT_EQ(form.Monitor->blockCount(), log_lines);
+
+  // The device comes back under the same name: the link works again.
+  sim = std::make_unique<SimProcess>(args);
+  ASSERT_FALSE(sim->device().empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port.IsOpen(); }, 5000));
+  // The silence cycle asks for the registration once StallTicks passes 8.
+  while (state.StallTicks <= 8) form.Timer1Timer();
+  form.Timer1Timer();
+  (void)QTest::qWaitFor([&] { return form.SynchroValue() == 27; }, 5000);
+  EXPECT_EQ(form.SynchroValue(), 27);  // "+CREG: 0,1" from the unit refilled the bar
+  EXPECT_EQ(errors.messages().size(), 1u);
+}
+
+// Runs `body` in a child process as user nobody; returns what it wrote.
+std::string AsNobody(const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string result = "could not become nobody";
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) result = body();
+    (void)!::write(out[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string got;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return got;
+}
+
+TEST(IntegrationFaults, PortWithoutPermissionNamesTheDialoutGroup) {
+  TempDir dir;
+  PtyPeer unit;
+  ::chmod(unit.device().c_str(), 0600);  // owned by us; nobody may not open it
+  std::filesystem::create_directory(dir / "ports");
+  ::chmod((dir / "ports").c_str(), 0755);
+  ::chmod(dir.path().c_str(), 0755);
+  std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
+  const std::string folder = dir / "ports";
+  const std::string message = AsNobody([&] {
+    ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
+      return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+    }, folder);
+    try {
+      port.PutString("ATE\r\n");
+      return std::string("opened");
+    } catch (const PortError& e) {
+      return std::string(e.what());
+    }
+  });
+  if (message == "could not become nobody") GTEST_SKIP() << message;
+  EXPECT_NE(message.find("permission denied"), std::string::npos) << message;
+  EXPECT_NE(message.find("dialout"), std::string::npos) << message;
+}
+
+TEST(IntegrationFaults, PortHeldByAnotherProgramIsReportedBusy) {
+  TempDir dir;
+  PtyPeer unit;
+  ::chmod(unit.device().c_str(), 0666);
+  std::filesystem::create_directory(dir / "ports");
+  ::chmod((dir / "ports").c_str(), 0755);
+  ::chmod(dir.path().c_str(), 0755);
+  std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
+  // Another program (a terminal program, a modem manager) holds the port
+  // open for itself, as serial programs do (exclusive mode).
+  QSerialPort other;
+  other.setPortName(QString::fromStdString(unit.device()));
+  ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+  const std::string folder = dir / "ports";
+  const std::string message = AsNobody([&] {
+    ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
+      return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+    }, folder);
+    try {
+      port.PutString("ATE\r\n");
+      return std::string("opened");
+    } catch (const PortError& e) {
+      return std::string(e.what());
+    }
+  });
+  if (message == "could not become nobody") GTEST_SKIP() << message;
+  EXPECT_NE(message.find("busy"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace vardolin::integration
