@@ -94,7 +94,12 @@ ParsedLine ParseLine(std::string_view text, bool first_line) {
 
 // The text to store so that a read gives `value` back.
 std::string EncodeValue(std::string_view value) {
-  value = value.substr(0, value.find_first_of("\r\n"));
+  // A line ends at LF (after an optional CR), so a value is cut there and
+  // keeps a lone CR of its own, as reading gave it.
+  if (const auto lf = value.find('\n'); lf != std::string_view::npos) {
+    value = value.substr(0, lf);
+    if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+  }
   const bool needs_quotes =
       !value.empty() &&
       (IsBlank(value.front()) || IsBlank(value.back()) ||

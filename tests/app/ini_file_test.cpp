@@ -229,6 +229,16 @@ TEST(app_IniWriteValue, LineBreakEndsTheValueAndKeepsTheFileIntact) {
   EXPECT_EQ(file.Bytes(), "[A]\r\nk=first\r\n[B]\r\n");
 }
 
+// Found by the settings fuzz target: a value read with a lone CR inside must
+// be written back whole, or a close would change a caption nobody touched.
+TEST(app_IniWriteValue, LoneCarriageReturnInsideAValueSurvivesTheRoundTrip) {
+  IniFile file = IniFile::FromBytes("[A]\r\nk=\"x\" S\rcS\r\n");
+  const std::string read = file.ReadString("A", "k", "");
+  EXPECT_EQ(read, "\"x\" S\rcS");
+  file.WriteString("A", "k", read + "!");
+  EXPECT_EQ(IniFile::FromBytes(file.Bytes()).ReadString("A", "k", ""), read + "!");
+}
+
 TEST(app_IniWriteValue, LongValueIsWrittenWholeAndReadUpToTheLimit) {
   IniFile file;
   const std::string value(3000, 'x');
