@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -568,7 +570,13 @@ std::optional<std::string> TForm1::ChooseDataFile(QFileDialog* dialog, QString& 
   } else {
     dialog->selectFile(last_chosen);
   }
-  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  const int result = dialog->exec();
+  // The name completion's list may still be up when the name was typed and
+  // accepted with Return; it must not stay over the window.
+  if (auto* name_edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    if (QCompleter* completer = name_edit->completer()) completer->popup()->hide();
+  }
+  if (result != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
   last_chosen = chosen.front();
