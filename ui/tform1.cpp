@@ -212,7 +212,6 @@ void TForm1::BuildWindow() {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
 
-  BuildFileDialogs();
   device_buttons_ = {LoadPHONE,     SavePhone,     ButtonDeletePhone,
                      ButtonLoadSMS, ButtonSaveSMS, ButtonDeleteSMS};
 }
@@ -416,10 +415,16 @@ void TForm1::BuildMonitorPage() {
   // The log is never emptied: it must not lay out the whole document again
   // for every line that arrives.
   Monitor->setCenterOnScroll(false);
+  // A read-only log has nothing to undo; the undo stack would cost memory for
+  // every line received.
+  Monitor->setUndoRedoEnabled(false);
   SetDesignedHint(Monitor, "Monitoring serial comunication in Kestrune.", true);
 }
 
 void TForm1::BuildFileDialogs() {
+  // Built at the first Save or Load rather than with the window: the two
+  // dialogs take more memory and start-up time than the rest of the window.
+  if (OpenDialog1 != nullptr) return;
   // The data file: one filter entry "kvt" with the pattern "*kvt" (no dot).
   const auto configure = [](QFileDialog* dialog, const char* name) {
     dialog->setObjectName(QString::fromLatin1(name));
@@ -593,6 +598,7 @@ QLineEdit* TForm1::ValueEdit(std::string_view name) const {
 
 void TForm1::SaveToPCClick() {
   Guarded([this] {
+    BuildFileDialogs();
     const std::optional<std::string> path = ChooseDataFile(SaveDialog1, save_dialog_file_);
     if (!path) return;
     // The values are read once the dialog is closed: the SIM sequences may
@@ -607,6 +613,7 @@ void TForm1::SaveToPCClick() {
 
 void TForm1::LoadToPCClick() {
   Guarded([this] {
+    BuildFileDialogs();
     const std::optional<std::string> path = ChooseDataFile(OpenDialog1, open_dialog_file_);
     if (!path) return;
     const std::optional<DataFileValues> values = LoadDataFile(*path);

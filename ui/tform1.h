@@ -262,8 +262,11 @@ class TForm1 : public QWidget,
 
   // Non-visual components.
   QTimer* Timer1 = nullptr;
-  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;  // built at the first use, see BuildFileDialogs()
   QFileDialog* SaveDialog1 = nullptr;
+
+  // Builds the two file dialogs of the data file unless they exist already.
+  void BuildFileDialogs();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -276,7 +279,6 @@ class TForm1 : public QWidget,
   void BuildServicePage();
   void BuildSmsPage();
   void BuildMonitorPage();
-  void BuildFileDialogs();
   void BindEvents();
   void SetFocusOrder();
 

@@ -68,7 +68,9 @@ void OutputPacer::Written(std::size_t count, Clock::time_point now) {
     // Each byte occupies the line for 1/1920 s.
     const auto busy = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
         1'000'000'000LL * static_cast<long long>(count) / kBytesPerSecond));
-    line_free_ = std::max(line_free_, now) + busy;
+    // Counted from when the run could start, not from when the poll woke:
+    // waking late must not slow the line below its rate.
+    line_free_ = std::max(line_free_, front.not_before) + busy;
   }
   if (!front.bytes.empty()) return;
   batches_.pop_front();

@@ -428,6 +428,8 @@ TEST_F(ui_Layout, PicturesHaveTheirDesignedSizes) {
 }
 
 TEST_F(ui_Layout, FileDialogsOfTheDataFile) {
+  EXPECT_EQ(form->OpenDialog1, nullptr);  // built at the first Save or Load
+  form->BuildFileDialogs();
   for (const char* name : {"OpenDialog1", "SaveDialog1"}) {
     SCOPED_TRACE(name);
     auto* dialog = Get<QFileDialog>(name);

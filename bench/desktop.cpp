@@ -1,0 +1,342 @@
+// Start-up and idle of the real program on an X display (Xvfb), watched
+// from outside:
+//  - start-up: from the launch to the port chooser ("Select Port") mapped on
+//    the screen, side by side with the minimal Qt program (launch to its
+//    empty window mapped); then the resident memory of each with its window
+//    shown (Vardolin after the simulator's port was chosen in the chooser
+//    with the keyboard, as a technician does).
+//  - idle: the CPU time that Vardolin uses with its window shown and the
+//    unit silent, as the scheduler counts it in nanoseconds
+//    (/proc/<pid>/task/*/schedstat; utime + stime of /proc/<pid>/stat, in
+//    10 ms ticks, printed beside it): kestrune-sim sends
+//    nothing of its own (no --csq-every); with Moni checked the window asks
+//    "AT+CREG?" at the silence ticks and the unit answers, as it does.
+//
+// The observer is an X client that listens for windows being mapped, so the
+// moment is taken from the server's own notification, not by polling.
+//
+//   bench_desktop [--runs N] [--idle-seconds S]
+//
+// --runs 0 measures only the idle figure, --idle-seconds 0 only start-up.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/unitsim/sim_process.h"
+
+namespace vardolin::bench {
+namespace {
+
+using unitsim::testing::Child;
+using unitsim::testing::TempDir;
+using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Listens on the root window for top-level windows being mapped.
+class MapWatcher {
+ public:
+  MapWatcher() {
+    display_ = ::XOpenDisplay(nullptr);
+    if (!display_) throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+    ::XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    net_wm_name_ = ::XInternAtom(display_, "_NET_WM_NAME", False);
+    net_wm_pid_ = ::XInternAtom(display_, "_NET_WM_PID", False);
+    utf8_ = ::XInternAtom(display_, "UTF8_STRING", False);
+    ::XSync(display_, False);
+  }
+  ~MapWatcher() { ::XCloseDisplay(display_); }
+  MapWatcher(const MapWatcher&) = delete;
+  MapWatcher& operator=(const MapWatcher&) = delete;
+
+  struct Mapped {
+    Window window;
+    SteadyClock::time_point at;
+  };
+
+  // Waits for a window of process `pid` titled `title` to be mapped.
+  std::optional<Mapped> WaitFor(pid_t pid, const std::string& title,
+                                std::chrono::milliseconds timeout = 30s) {
+    const auto deadline = SteadyClock::now() + timeout;
+    while (true) {
+      while (::XPending(display_)) {
+        XEvent event;
+        ::XNextEvent(display_, &event);
+        const auto at = SteadyClock::now();
+        if (event.type != MapNotify) continue;
+        const Window w = event.xmap.window;
+        if (Pid(w) == pid && Title(w) == title) return Mapped{w, at};
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+  }
+
+ private:
+  std::string Title(Window w) {
+    for (Atom property : {net_wm_name_, static_cast<Atom>(XA_WM_NAME)}) {
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      if (::XGetWindowProperty(display_, w, property, 0, 1024, False, AnyPropertyType, &type,
+                               &format, &items, &after, &data) == Success &&
+          data) {
+        std::string title(reinterpret_cast<char*>(data), items);
+        ::XFree(data);
+        if (!title.empty()) return title;
+      }
+    }
+    return {};
+  }
+  long Pid(Window w) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (::XGetWindowProperty(display_, w, net_wm_pid_, 0, 1, False, XA_CARDINAL, &type, &format,
+                             &items, &after, &data) == Success &&
+        data) {
+      if (items == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+      ::XFree(data);
+    }
+    return pid;
+  }
+
+  Display* display_ = nullptr;
+  Atom net_wm_name_, net_wm_pid_, utf8_;
+};
+
+// Resident set of a process in bytes (VmRSS of /proc/<pid>/status).
+double ResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0;
+}
+
+// utime + stime of a process in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which stands in parentheses.
+  std::istringstream rest(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;) fields.push_back(f);
+  // rest starts at field 3 (state): utime is field 14, stime field 15.
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return (std::stod(fields.at(11)) + std::stod(fields.at(12))) / ticks;
+}
+
+// CPU time in nanoseconds and the number of times it was put on a CPU,
+// summed over the threads (/proc/<pid>/task/*/schedstat): finer than the
+// clock ticks of utime and stime.
+struct Scheduled {
+  double cpu_ns = 0;
+  double slices = 0;
+};
+Scheduled SchedStat(pid_t pid) {
+  Scheduled s;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream in(task.path() / "schedstat");
+    double on_cpu = 0, waiting = 0, slices = 0;
+    if (in >> on_cpu >> waiting >> slices) {
+      s.cpu_ns += on_cpu;
+      s.slices += slices;
+    }
+  }
+  return s;
+}
+
+void Run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+}
+
+struct Launch {
+  double to_window_ms = 0;  // launch to the first window mapped
+  double rss = 0;           // with the window shown
+};
+
+constexpr auto kSettle = 1500ms;  // after mapping, before memory is read
+
+int Main(int argc, char** argv) {
+  const std::string vardolin = VARDOLIN_PATH, minimal = MINIMAL_WINDOW_PATH,
+                    sim = KESTRUNE_SIM_PATH;
+  int runs = 7;
+  int idle_seconds = 60;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--runs") {
+      runs = std::stoi(argv[i + 1]);
+    } else if (arg == "--idle-seconds") {
+      idle_seconds = std::stoi(argv[i + 1]);
+    } else {
+      std::fprintf(stderr, "usage: bench_desktop [--runs N] [--idle-seconds S]\n");
+      return 2;
+    }
+  }
+
+  MapWatcher watcher;
+  TempDir runtime;  // XDG_RUNTIME_DIR of the programs: the simulator publishes its port here
+  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.path()};
+  Child unit({sim, "--line-rate"}, env);
+  if (unit.FirstLine().empty()) {
+    std::fprintf(stderr, "bench_desktop: kestrune-sim did not start\n");
+    return 1;
+  }
+
+  const auto launch_minimal = [&]() -> std::optional<Launch> {
+    const auto t0 = SteadyClock::now();
+    Child program({minimal}, env);
+    const auto mapped = watcher.WaitFor(program.pid(), "Minimal");
+    if (!mapped) return std::nullopt;
+    Launch l;
+    l.to_window_ms = std::chrono::duration<double, std::milli>(mapped->at - t0).count();
+    std::this_thread::sleep_for(kSettle);
+    l.rss = ResidentBytes(program.pid());
+    program.Stop();
+    return l;
+  };
+  // Runs Vardolin up to its window; `with_window` gets the process while the
+  // window is shown.
+  const auto launch_vardolin =
+      [&](const std::function<void(pid_t)>& with_window) -> std::optional<Launch> {
+    const auto t0 = SteadyClock::now();
+    Child program({vardolin}, env);
+    const auto chooser = watcher.WaitFor(program.pid(), "Select Port");
+    if (!chooser) return std::nullopt;
+    Launch l;
+    l.to_window_ms = std::chrono::duration<double, std::milli>(chooser->at - t0).count();
+    // The simulator is the last port of the list.
+    Run("xdotool windowfocus --sync " + std::to_string(chooser->window) + " key End Return");
+    if (!watcher.WaitFor(program.pid(), "Vardolin")) return std::nullopt;
+    std::this_thread::sleep_for(kSettle);
+    l.rss = ResidentBytes(program.pid());
+    if (with_window) with_window(program.pid());
+    program.Stop();
+    return l;
+  };
+
+  std::vector<double> t_min, t_var, m_min, m_var;
+  // One launch of each first, so that both find the libraries in the cache.
+  if (runs > 0 && (!launch_minimal() || !launch_vardolin({}))) {
+    std::fprintf(stderr, "bench_desktop: a window did not appear\n");
+    return 1;
+  }
+  for (int run = 0; run < runs; ++run) {
+    std::optional<Launch> a, b;
+    if (run % 2 == 0) {
+      a = launch_minimal();
+      b = launch_vardolin({});
+    } else {
+      b = launch_vardolin({});
+      a = launch_minimal();
+    }
+    if (!a || !b) {
+      std::fprintf(stderr, "bench_desktop: a window did not appear\n");
+      return 1;
+    }
+    t_min.push_back(a->to_window_ms);
+    t_var.push_back(b->to_window_ms);
+    m_min.push_back(a->rss);
+    m_var.push_back(b->rss);
+    std::printf(
+        "run %d: minimal %.0f ms %.1f MB; Vardolin to the chooser %.0f ms, %.1f MB with "
+        "the window\n",
+        run + 1, a->to_window_ms, a->rss / 1e6, b->to_window_ms, b->rss / 1e6);
+    std::fflush(stdout);
+  }
+
+  double idle_cpu = -1, idle_wall = 0;
+  Scheduled idle_sched;
+  if (idle_seconds > 0) {
+    launch_vardolin([&](pid_t pid) {
+      const double cpu0 = CpuSeconds(pid);
+      const Scheduled sched0 = SchedStat(pid);
+      const auto w0 = SteadyClock::now();
+      std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
+      idle_cpu = CpuSeconds(pid) - cpu0;
+      const Scheduled sched1 = SchedStat(pid);
+      idle_wall = std::chrono::duration<double>(SteadyClock::now() - w0).count();
+      idle_sched = {sched1.cpu_ns - sched0.cpu_ns, sched1.slices - sched0.slices};
+    });
+    if (idle_cpu < 0) {
+      std::fprintf(stderr, "bench_desktop: the idle run did not get its window\n");
+      return 1;
+    }
+  }
+
+  const auto range = [](const std::vector<double>& v, double scale) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f-%.0f", *std::min_element(v.begin(), v.end()) / scale,
+                  *std::max_element(v.begin(), v.end()) / scale);
+    return std::string(text);
+  };
+  if (runs > 0) {
+    const double tv = Median(t_var), tm = Median(t_min), mv = Median(m_var), mm = Median(m_min);
+    std::printf(
+        "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window|%.0f ms vs %.0f "
+        "ms "
+        "(x%.2f)|<= x1.2|%s|median of %d, ranges %s and %s ms\n",
+        tv, tm, tv / tm, tv <= 1.2 * tm ? "yes" : "NO", runs, range(t_var, 1).c_str(),
+        range(t_min, 1).c_str());
+    std::printf(
+        "FIGURE|4 start-up|Resident memory, window shown, vs minimal Qt window|%.1f MB vs %.1f MB "
+        "(x%.2f)|<= x1.5|%s|median of %d, ranges %s and %s MB\n",
+        mv / 1e6, mm / 1e6, mv / mm, mv <= 1.5 * mm ? "yes" : "NO", runs, range(m_var, 1e6).c_str(),
+        range(m_min, 1e6).c_str());
+  }
+  if (idle_seconds <= 0) return 0;
+  // The scheduler's own account (nanoseconds) decides; utime + stime are
+  // counted in whole clock ticks of 10 ms, a sixth of the 0.1 % allowed in
+  // a minute, and are shown beside it.
+  const double percent = idle_sched.cpu_ns / 1e9 / idle_wall * 100.0;
+  const double tick_percent = idle_cpu / idle_wall * 100.0;
+  std::printf(
+      "FIGURE|5 idle|CPU, window shown, unit silent, %.0f s|%.3f %% (%.1f ms)|<= 0.1 %%|%s|"
+      "utime+stime %.2f s = %.3f %% (%ld ticks/s); %.1f wake-ups/s\n",
+      idle_wall, percent, idle_sched.cpu_ns / 1e6, percent <= 0.1 ? "yes" : "NO", idle_cpu,
+      tick_percent, ::sysconf(_SC_CLK_TCK), idle_sched.slices / idle_wall);
+  return 0;
+}
+
+}  // namespace
+}  // namespace vardolin::bench
+
+int main(int argc, char** argv) {
+  try {
+    return vardolin::bench::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_desktop: %s\n", e.what());
+    return 1;
+  }
+}
