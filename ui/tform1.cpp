@@ -280,25 +280,24 @@ void TForm1::BuildEmergencyPage() {
   PageControl2->addTab(TabSheet2, QStringLiteral("EMERGENCY"));
   SetDesignedHint(TabSheet2, "", false);
 
-  struct Row {
-    QLabel** label;
-    const char* label_name;
-    QLineEdit** edit;
-    const char* edit_name;
-  };
-  const Row rows[8] = {
+  const EntryRow rows[8] = {
       {&Label1, "Label1", &MASTER1, "MASTER1"},   {&Label2, "Label2", &MASTER2, "MASTER2"},
       {&Label3, "Label3", &MASTER3, "MASTER3"},   {&Label4, "Label4", &MASTER4, "MASTER4"},
       {&Label5, "Label5", &MASTER5, "MASTER5"},   {&Label14, "Label14", &MASTER6, "MASTER6"},
       {&Label15, "Label15", &MASTER7, "MASTER7"}, {&Label16, "Label16", &MASTER8, "MASTER8"},
   };
+  PlaceEntryRows(TabSheet2, rows, 8, 51, 0);
+}
+
+void TForm1::PlaceEntryRows(QWidget* page, const EntryRow (&rows)[8], int label_x, int label_width,
+                            int first_entry) {
   for (int k = 0; k < 8; ++k) {
-    *rows[k].label =
-        PlaceLabel(TabSheet2, rows[k].label_name, 8, 12 + 24 * k, 51, 13, rows[k].edit_name);
+    *rows[k].label = PlaceLabel(page, rows[k].label_name, label_x, 12 + 24 * k, label_width, 13,
+                                rows[k].edit_name);
     SetDesignedHint(*rows[k].label, "", false);
-    *rows[k].edit = Place<QLineEdit>(TabSheet2, rows[k].edit_name, 64, 8 + 24 * k, 121, 21);
+    *rows[k].edit = Place<QLineEdit>(page, rows[k].edit_name, 64, 8 + 24 * k, 121, 21);
     SetDesignedHint(*rows[k].edit, kHintPhoneNumber, true);
-    entries_[k] = *rows[k].edit;
+    entries_[first_entry + k] = *rows[k].edit;
   }
 }
 
@@ -308,26 +307,13 @@ void TForm1::BuildServicePage() {
   PageControl2->addTab(TabSheet3, QStringLiteral("SERVICE"));
   SetDesignedHint(TabSheet3, "", false);
 
-  struct Row {
-    QLabel** label;
-    const char* label_name;
-    QLineEdit** edit;
-    const char* edit_name;
-  };
-  const Row rows[8] = {
+  const EntryRow rows[8] = {
       {&Label17, "Label17", &TEST1, "TEST1"}, {&Label20, "Label20", &TEST2, "TEST2"},
       {&Label21, "Label21", &TEST3, "TEST3"}, {&Label22, "Label22", &TEST4, "TEST4"},
       {&Label23, "Label23", &TEST5, "TEST5"}, {&Label24, "Label24", &TEST6, "TEST6"},
       {&Label25, "Label25", &TEST7, "TEST7"}, {&Label26, "Label26", &TEST8, "TEST8"},
   };
-  for (int k = 0; k < 8; ++k) {
-    *rows[k].label =
-        PlaceLabel(TabSheet3, rows[k].label_name, 24, 12 + 24 * k, 34, 13, rows[k].edit_name);
-    SetDesignedHint(*rows[k].label, "", false);
-    *rows[k].edit = Place<QLineEdit>(TabSheet3, rows[k].edit_name, 64, 8 + 24 * k, 121, 21);
-    SetDesignedHint(*rows[k].edit, kHintPhoneNumber, true);
-    entries_[8 + k] = *rows[k].edit;
-  }
+  PlaceEntryRows(TabSheet3, rows, 24, 34, 8);
   // One pixel left of the page edge, on a background of its own.
   Label18 = PlaceLabel(TabSheet3, "Label18", -1, 204, 63, 13, "CRED.CODE");
   Label18->setAutoFillBackground(true);

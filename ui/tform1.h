@@ -273,6 +273,15 @@ class TForm1 : public QWidget,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One row of the EMERGENCY or SERVICE page: a label and its number edit.
+  struct EntryRow {
+    QLabel** label;
+    const char* label_name;
+    QLineEdit** edit;
+    const char* edit_name;
+  };
+  void PlaceEntryRows(QWidget* page, const EntryRow (&rows)[8], int label_x, int label_width,
+                      int first_entry);
   void BuildWindow();
   void BuildPhonePage();
   void BuildEmergencyPage();

@@ -172,16 +172,17 @@ std::string AsNobody(const std::function<std::string()>& body) {
   return got;
 }
 
-TEST(IntegrationFaults, PortWithoutPermissionNamesTheDialoutGroup) {
+// Opens the unit's port as user nobody, as the program of a technician
+// without root rights does, and returns the error it gave.
+std::string OpenAsNobody(const PtyPeer& unit, mode_t device_mode) {
   TempDir dir;
-  PtyPeer unit;
-  ::chmod(unit.device().c_str(), 0600);  // owned by us; nobody may not open it
+  ::chmod(unit.device().c_str(), device_mode);
   std::filesystem::create_directory(dir / "ports");
   ::chmod((dir / "ports").c_str(), 0755);
   ::chmod(dir.path().c_str(), 0755);
   std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
   const std::string folder = dir / "ports";
-  const std::string message = AsNobody([&] {
+  return AsNobody([&] {
     ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
       return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
     }, folder);
@@ -192,36 +193,24 @@ TEST(IntegrationFaults, PortWithoutPermissionNamesTheDialoutGroup) {
       return std::string(e.what());
     }
   });
+}
+
+TEST(IntegrationFaults, PortWithoutPermissionNamesTheDialoutGroup) {
+  PtyPeer unit;
+  const std::string message = OpenAsNobody(unit, 0600);  // nobody may not open it
   if (message == "could not become nobody") GTEST_SKIP() << message;
   EXPECT_NE(message.find("permission denied"), std::string::npos) << message;
   EXPECT_NE(message.find("dialout"), std::string::npos) << message;
 }
 
 TEST(IntegrationFaults, PortHeldByAnotherProgramIsReportedBusy) {
-  TempDir dir;
   PtyPeer unit;
-  ::chmod(unit.device().c_str(), 0666);
-  std::filesystem::create_directory(dir / "ports");
-  ::chmod((dir / "ports").c_str(), 0755);
-  ::chmod(dir.path().c_str(), 0755);
-  std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
   // Another program (a terminal program, a modem manager) holds the port
   // open for itself, as serial programs do (exclusive mode).
   QSerialPort other;
   other.setPortName(QString::fromStdString(unit.device()));
   ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-  const std::string folder = dir / "ports";
-  const std::string message = AsNobody([&] {
-    ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
-      return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
-    }, folder);
-    try {
-      port.PutString("ATE\r\n");
-      return std::string("opened");
-    } catch (const PortError& e) {
-      return std::string(e.what());
-    }
-  });
+  const std::string message = OpenAsNobody(unit, 0666);
   if (message == "could not become nobody") GTEST_SKIP() << message;
   EXPECT_NE(message.find("busy"), std::string::npos) << message;
 }
