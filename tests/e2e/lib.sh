@@ -307,9 +307,9 @@ declare -A TAB=(
 
 # control_box NAME -> "X Y W H" in the window's client area.
 control_box() {
-  local spec=${CONTROL[$1]:?unknown control $1}
+  local place=${CONTROL[$1]:?unknown control $1}
   local parent x y w h ox oy
-  read -r parent x y w h <<<"$spec"
+  read -r parent x y w h <<<"$place"
   read -r ox oy <<<"${ORIGIN[$parent]}"
   echo "$((ox + x)) $((oy + y)) $w $h"
 }
