@@ -50,6 +50,7 @@ class SimOperations : public SimSequences {
   void EmptyEntries();
   void EmptySlots();
   void AppendToMemo(std::string_view text);
+  bool SmsSequenceMayStart() const;
   bool PortChosen() const { return sender_.port().ComNumber() != 0; }
 
   LinkState& state_;

@@ -40,11 +40,15 @@ void SimOperations::AppendToMemo(std::string_view text) {
   sms_.SetMemoText(NormaliseLineBreaks(sms_.MemoText() + std::string(text)));
 }
 
+// The SMS buttons need a free link and a port. Between Save PBook and the
+// purge's OK the link is still free, but the phonebook write owns StepIndex,
+// which every SMS sequence also drives: they wait for it to end.
+bool SimOperations::SmsSequenceMayStart() const {
+  return state_.DeviceReady && PortChosen() && !state_.PhonebookWriting;
+}
+
 void SimOperations::ButtonLoadSMSClick() {
-  if (!state_.DeviceReady || !PortChosen()) return;
-  // Between Save PBook and the purge's OK the link is still free, but the
-  // phonebook write owns StepIndex, which every SMS sequence also drives.
-  if (state_.PhonebookWriting) return;
+  if (!SmsSequenceMayStart()) return;
   sms_.SetMemoText("");
   state_.SmsDeleting = false;
   state_.SmsWritePending = false;
@@ -54,8 +58,7 @@ void SimOperations::ButtonLoadSMSClick() {
 }
 
 void SimOperations::ButtonSaveSMSClick() {
-  if (!state_.DeviceReady || !PortChosen()) return;
-  if (state_.PhonebookWriting) return;  // the phonebook write owns StepIndex
+  if (!SmsSequenceMayStart()) return;
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
   state_.SmsWritePending = true;
@@ -64,8 +67,7 @@ void SimOperations::ButtonSaveSMSClick() {
 }
 
 void SimOperations::ButtonDeleteSMSClick() {
-  if (!state_.DeviceReady || !PortChosen()) return;
-  if (state_.PhonebookWriting) return;  // the phonebook write owns StepIndex
+  if (!SmsSequenceMayStart()) return;
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
   state_.SmsWritePending = false;
