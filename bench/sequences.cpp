@@ -158,21 +158,10 @@ struct Sequence {
 // pseudo-terminal delivers, for the text that moves the sequence on.
 class ReferenceClient {
  public:
-  explicit ReferenceClient(const std::string& device) {
-    fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error("cannot open " + device);
-    termios settings{};
-    ::tcgetattr(fd_, &settings);
-    ::cfmakeraw(&settings);
-    ::cfsetispeed(&settings, B19200);
-    ::cfsetospeed(&settings, B19200);
-    ::tcsetattr(fd_, TCSANOW, &settings);
-    Write("ATE\r\n");
+  explicit ReferenceClient(const std::string& device) : port_(device) {
+    port_.Write("ATE\r\n");
     WaitFor(kOk, 0);
   }
-  ~ReferenceClient() { ::close(fd_); }
-  ReferenceClient(const ReferenceClient&) = delete;
-  ReferenceClient& operator=(const ReferenceClient&) = delete;
 
   struct Result {
     double ms = 0;
@@ -194,7 +183,7 @@ class ReferenceClient {
       // belong to the answer before.
       ReadAvailable();
       const std::size_t mark = rx_.size();
-      Write(step.command);
+      port_.Write(step.command);
       r.sent_bytes += step.command.size();
       r.critical_bytes.push_back(WaitFor(step.until, mark) - mark);
     }
@@ -203,21 +192,9 @@ class ReferenceClient {
   }
 
  private:
-  void Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EAGAIN) {
-        pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        continue;
-      }
-      if (n < 0) throw std::runtime_error("reference client: write failed");
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
   void ReadAvailable() {
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(port_.fd(), buffer, sizeof buffer)) > 0;)
       rx_.append(buffer, static_cast<std::size_t>(n));
   }
   // Blocks until `until` has arrived behind `mark`; returns the end of it.
@@ -227,13 +204,13 @@ class ReferenceClient {
       const std::size_t at = rx_.find(until, mark);
       if (at != std::string::npos) return at + until.size();
       if (SteadyClock::now() > deadline) throw std::runtime_error("reference client: no answer");
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{port_.fd(), POLLIN, 0};
       ::poll(&p, 1, 1000);
       ReadAvailable();
     }
   }
 
-  int fd_ = -1;
+  unitsim::testing::RawPort port_;
   std::string rx_;
 };
 

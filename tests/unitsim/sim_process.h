@@ -235,6 +235,8 @@ class RawPort {
   }
 
   int reads() const { return reads_; }
+  // The open device, for a client that reads on its own terms.
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
