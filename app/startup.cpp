@@ -40,13 +40,17 @@ class Startup {
       : form_(form), texts_(form), state_(state), port_(port),
         settings_path_(std::move(settings_path)) {}
 
+  // The port number as it stood once the first command went out: not 0
+  // means that a port was chosen, opened and handed "ATE".
+  int port_number() const { return port_number_; }
+
   void FormCreate() {
-    LoadSettingsFile(settings_path_, texts_, state_.LanguageName);
+    LoadSettingsFile(settings_path_, texts_, language_name_);
     state_.RxLine.clear();
-    state_.PortNumber = port_.ComNumber();
+    port_number_ = port_.ComNumber();
     try {
       // Sent directly, so the port opens itself and asks for a port first.
-      port_.PutString(std::string(kEchoOff) + std::string(kLineEnd));
+      form_.engine().sender().SendDirect(kEchoOff);
     } catch (const Error&) {
       // The window will never be shown: stop the timer, whose later ticks
       // would try to open the chosen port again behind the error box.
@@ -55,11 +59,11 @@ class Startup {
     }
     state_.OperatorName.clear();
     state_.CentreQueried = true;  // the OK to "ATE" must not ask for the centre
-    state_.PortNumber = port_.ComNumber();
+    port_number_ = port_.ComNumber();
     form_.control("PCTransfer")->hide();
   }
 
-  void FormClose() { SaveSettingsFile(settings_path_, texts_, state_.LanguageName); }
+  void FormClose() { SaveSettingsFile(settings_path_, texts_, language_name_); }
 
  private:
   TForm1& form_;
@@ -67,6 +71,10 @@ class Startup {
   LinkState& state_;
   ComPort& port_;
   std::filesystem::path settings_path_;
+  // The value of "Language" in the settings file: a label for the
+  // translator, written back at close and used for nothing else.
+  std::string language_name_;
+  int port_number_ = 0;
 };
 
 }  // namespace
@@ -88,7 +96,7 @@ int RunProgram(QApplication& app, const ProgramOptions& options) {
   Startup startup(form, state, port, settings_path);
   form.SetLifecycleHooks([&] { startup.FormCreate(); }, [&] { startup.FormClose(); });
   form.FormCreate();
-  if (state.PortNumber == 0) return 1;
+  if (startup.port_number() == 0) return 1;
   form.show();
   if (options.on_shown) {
     QTimer::singleShot(0, &form, [&] { options.on_shown(form, port); });

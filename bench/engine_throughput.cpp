@@ -30,7 +30,8 @@
 
 #include "bench/unit_contents.h"
 #include "link/device_link.h"
-#include "sim/sim_operations.h"
+#include "simcard/unit_engine.h"
+#include "simcard/sim_operations.h"
 #include "tests/support/fakes.h"
 #include "unitsim/at_module.h"
 
@@ -87,7 +88,9 @@ class CountingLog : public LogSurface {
     ++lines;
     bytes += line.size();
   }
+  void AppendSentCommand(std::string_view command) override { sent_bytes += command.size(); }
   bool led = false;
+  std::uint64_t sent_bytes = 0;
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
 };
@@ -96,7 +99,10 @@ class CountingLog : public LogSurface {
 // once per session so that memory stays bounded.
 class KeepingLog : public testing::FakeLog {
  public:
-  void Forget() { lines.clear(); }
+  void Forget() {
+    lines.clear();
+    sent.clear();
+  }
 };
 
 template <typename Log>
@@ -108,9 +114,9 @@ struct Engine {
   testing::FakeSupervisionSurface supervision;
   testing::FakePhonebookSurface phonebook;
   testing::FakeSmsSurface sms;
-  PacedSender sim_sender{state, port, pause};
-  SimOperations sim{state, sim_sender, phonebook, sms};
-  DeviceLink link{state, port, pause, log, supervision, sim};
+  UnitEngine engine{state, port, pause, log, supervision, phonebook, sms};
+  SimOperations& sim = engine.sim();
+  DeviceLink& link = engine.link();
 
   Engine() {
     // As after start-up: "ATE" answered, the centre not asked for, Moni on.

@@ -4,16 +4,16 @@ set(_VARDOLIN_LAYERS
   "platform_core:"
   "platform:platform_core"
   "link:platform_core"
-  "sim:link,platform_core"
+  "simcard:link,platform_core"
   "data:platform_core"
-  "ui:link,sim,data,platform,platform_core"
+  "ui:link,simcard,data,platform,platform_core"
   "app_core:platform_core"
   "app_shell:ui,app_core,platform,platform_core"
   "vardolin:app_shell"
   "unitsim:platform_core"
 )
 # Layers that must stay free of Qt altogether (no widgets, no display).
-set(_VARDOLIN_PLAIN_LAYERS platform_core link sim data app_core unitsim)
+set(_VARDOLIN_PLAIN_LAYERS platform_core link simcard data app_core unitsim)
 
 function(vardolin_check_layering)
   set(ours "")

@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "link/device_link.h"
 #include "platform/error.h"
-#include "sim/sim_operations.h"
+#include "simcard/unit_engine.h"
 #include "tests/support/fakes.h"
 
 using namespace vardolin;
@@ -31,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeSupervisionSurface supervision;
   FakePhonebookSurface phonebook;
   FakeSmsSurface sms;
-  PacedSender sender(state, port, pause);
-  SimOperations sim(state, sender, phonebook, sms);
-  DeviceLink link(state, port, pause, log, supervision, sim);
+  UnitEngine engine(state, port, pause, log, supervision, phonebook, sms);
+  DeviceLink& link = engine.link();
 
   const std::uint8_t flags = data[0];
   state.CentreQueried = flags & 1;

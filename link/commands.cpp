@@ -22,7 +22,7 @@ void PacedSender::Send(Command command, std::string_view text) {
     } else {
       bytes += kLineEnd;
     }
-    port_.PutString(bytes);
+    Put(bytes);
   }
   if (row.marks_busy) state_.DeviceReady = false;
 }
@@ -30,7 +30,14 @@ void PacedSender::Send(Command command, std::string_view text) {
 void PacedSender::SendDirect(std::string_view text) {
   std::string bytes(text);
   bytes += kLineEnd;
+  Put(bytes);
+}
+
+void PacedSender::Put(const std::string& bytes) {
   port_.PutString(bytes);
+  // Logged once the port took it: a send that failed to open the port went
+  // nowhere.
+  log_.AppendSentCommand(bytes);
 }
 
 }  // namespace vardolin

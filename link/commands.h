@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "link/link_state.h"
+#include "link/surfaces.h"
 #include "platform/serial_port.h"
 
 namespace vardolin {
@@ -77,10 +78,12 @@ inline constexpr CommandRow kCommandTable[] = {
 
 const CommandRow& RowOf(Command command);
 
+// The one way commands reach the port: every command, paced or direct, goes
+// through here and is written to the log as it is handed to the port.
 class PacedSender {
  public:
-  PacedSender(LinkState& state, SerialPort& port, Pause& pause)
-      : state_(state), port_(port), pause_(pause) {}
+  PacedSender(LinkState& state, SerialPort& port, Pause& pause, LogSurface& log)
+      : state_(state), port_(port), pause_(pause), log_(log) {}
 
   // The paced send of one table row. `text` is the command without its line
   // end; CR LF is added, or byte 26 for the prompt reply.
@@ -94,9 +97,12 @@ class PacedSender {
   SerialPort& port() { return port_; }
 
  private:
+  void Put(const std::string& bytes);
+
   LinkState& state_;
   SerialPort& port_;
   Pause& pause_;
+  LogSurface& log_;
 };
 
 }  // namespace vardolin

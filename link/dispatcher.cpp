@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "link/device_link.h"
+#include "link/dispatcher.h"
 
 namespace vardolin {
 

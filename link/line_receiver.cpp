@@ -1,4 +1,4 @@
-#include "link/device_link.h"
+#include "link/line_receiver.h"
 
 namespace vardolin {
 

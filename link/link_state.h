@@ -1,8 +1,9 @@
 #pragma once
-// LinkState: the one record of the device link's state.
+// LinkState: the state that the parts of the device link share.
 //
 // It exists, zeroed, for the whole run. Texts are byte strings (the unit
-// speaks 8-bit text; bytes 127 to 255 are kept as they are).
+// speaks 8-bit text; bytes 127 to 255 are kept as they are). Beside each
+// field: who writes it.
 
 #include <cstdint>
 #include <string>
@@ -10,20 +11,34 @@
 namespace vardolin {
 
 struct LinkState {
-  std::string RxLine;        // answer line being assembled, without its line end
-  std::string OperatorName;  // from the last "+COPS" answer; empty = none held
-  std::string LanguageName;  // label of the interface translation (settings file)
-  std::int32_t StallTicks = 0;   // timer ticks counted while the synchro bar is empty
-  std::int32_t StepIndex = 0;    // step or slot number of the running sequence
-  std::int32_t SignalLevel = 0;  // last signal quality value received
-  std::int32_t PortNumber = 0;   // ComNumber as it stood at start-up
-  bool CentreQueried = false;    // false: the next "OK" asks for the SMS centre
-  bool DeviceReady = false;      // the unit said "OK" and no sequence holds the link
-  bool PhonebookWriting = false;        // the phonebook write sequence runs
-  bool SmsTextExpected = false;         // the next untaken line is a listed SMS text
-  bool SmsWritePending = false;         // write the SMS slots when the deletion ends
-  bool SmsDeleting = false;             // the deletion of SMS indices 1 to 6 runs
-  bool PhonebookDeletePending = false;  // the "OK" of a deletion must not free the link
+  // Line receiver appends; answer operations cut it; the dispatcher empties it.
+  std::string RxLine;
+  // Supervision: TakeOperator sets it, the end of a silence cycle empties it.
+  // Empty means that no operator name is held.
+  std::string OperatorName;
+  // Supervision: timer ticks counted while the synchro bar is empty.
+  std::int32_t StallTicks = 0;
+  // SIM sequences: step or slot number of the running sequence.
+  std::int32_t StepIndex = 0;
+  // Supervision: the last signal quality value received.
+  std::int32_t SignalLevel = 0;
+  // Start-up sets it; AskCentre sets it; Load PBook clears it. False: the
+  // next "OK" asks for the SMS centre.
+  bool CentreQueried = false;
+  // The "OK" frame sets it; paced sends marked busy and the SIM buttons clear
+  // it. True: the unit said "OK" and no sequence holds the link.
+  bool DeviceReady = false;
+  // Phonebook sequence: the write sequence runs.
+  bool PhonebookWriting = false;
+  // SMS sequences: the next line no recogniser takes is a listed SMS text.
+  bool SmsTextExpected = false;
+  // SMS sequences: write the slots when the deletion ends (Save SMSs).
+  bool SmsWritePending = false;
+  // SMS sequences: the deletion of SMS indices 1 to 6 runs.
+  bool SmsDeleting = false;
+  // Delete PNum. sets it, the "OK" frame clears it: the "OK" of a deletion
+  // must not free the link.
+  bool PhonebookDeletePending = false;
 };
 
 }  // namespace vardolin

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "link/device_link.h"
+#include "link/supervision.h"
 #include "link/line_cuts.h"
 #include "platform/str_to_int.h"
 

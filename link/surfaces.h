@@ -9,13 +9,17 @@
 
 namespace vardolin {
 
-// The line receiver's view of the window: the activity lamp and the log.
+// The link's view of the window's log: the activity lamp and the MONITOR
+// log, which holds every line received and every command sent.
 class LogSurface {
  public:
   virtual ~LogSurface() = default;
   virtual void SetLedVisible(bool visible) = 0;
-  // Appends one line at the end of the MONITOR log (empty lines too).
+  // Appends one received line at the end of the MONITOR log (empty lines too).
   virtual void AppendMonitorLine(std::string_view line) = 0;
+  // A command as it was handed to the port: its bytes with their CR LF, or
+  // for the reply at the SMS prompt the text and byte 26.
+  virtual void AppendSentCommand(std::string_view bytes) = 0;
 };
 
 struct Rgb {

@@ -112,9 +112,7 @@ QString FromUnitBytes(std::string_view bytes) {
 
 TForm1::TForm1(LinkState& state, SerialPort& port, Pause& pause, QWidget* parent)
     : QWidget(parent),
-      sim_sender_(state, port, pause),
-      sim_(state, sim_sender_, *this, *this),
-      link_(state, port, pause, *this, *this, sim_) {
+      engine_(state, port, pause, *this, *this, *this, *this) {
   // The designed look: Fusion draws the controls from the palette the same
   // way on every platform, offscreen included.
   if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
@@ -522,30 +520,30 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // ---- Event handlers ---------------------------------------------------------
 
 void TForm1::ApdComPort1TriggerAvail(std::uint16_t Count) {
-  Guarded([this, Count] { link_.receiver().ApdComPort1TriggerAvail(Count); });
+  Guarded([this, Count] { engine_.link().receiver().ApdComPort1TriggerAvail(Count); });
 }
 
 void TForm1::Timer1Timer() {
-  Guarded([this] { link_.supervision().Timer1Timer(); });
+  Guarded([this] { engine_.link().supervision().Timer1Timer(); });
 }
 
 void TForm1::LoadPHONEClick() {
-  Guarded([this] { sim_.LoadPHONEClick(); });
+  Guarded([this] { engine_.sim().LoadPHONEClick(); });
 }
 void TForm1::SavePhoneClick() {
-  Guarded([this] { sim_.SavePhoneClick(); });
+  Guarded([this] { engine_.sim().SavePhoneClick(); });
 }
 void TForm1::ButtonDeletePhoneClick() {
-  Guarded([this] { sim_.ButtonDeletePhoneClick(); });
+  Guarded([this] { engine_.sim().ButtonDeletePhoneClick(); });
 }
 void TForm1::ButtonLoadSMSClick() {
-  Guarded([this] { sim_.ButtonLoadSMSClick(); });
+  Guarded([this] { engine_.sim().ButtonLoadSMSClick(); });
 }
 void TForm1::ButtonSaveSMSClick() {
-  Guarded([this] { sim_.ButtonSaveSMSClick(); });
+  Guarded([this] { engine_.sim().ButtonSaveSMSClick(); });
 }
 void TForm1::ButtonDeleteSMSClick() {
-  Guarded([this] { sim_.ButtonDeleteSMSClick(); });
+  Guarded([this] { engine_.sim().ButtonDeleteSMSClick(); });
 }
 
 // ---- The data file ----------------------------------------------------------
@@ -612,13 +610,13 @@ void TForm1::LoadToPCClick() {
 }
 
 void TForm1::MASTERClick() {
-  Guarded([this] { sim_.EntryClick(); });
+  Guarded([this] { engine_.sim().EntryClick(); });
 }
 void TForm1::TESTClick() {
-  Guarded([this] { sim_.EntryClick(); });
+  Guarded([this] { engine_.sim().EntryClick(); });
 }
 void TForm1::CreditClick() {
-  Guarded([this] { sim_.EntryClick(); });
+  Guarded([this] { engine_.sim().EntryClick(); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -761,6 +759,10 @@ void TForm1::SetCaption(std::string_view name, std::string_view text) {
 
 void TForm1::SetLedVisible(bool visible) {
   LED->setVisible(visible);
+}
+
+void TForm1::AppendSentCommand(std::string_view) {
+  // The log shows received lines only.
 }
 
 void TForm1::AppendMonitorLine(std::string_view line) {

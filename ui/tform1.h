@@ -26,12 +26,13 @@
 
 #include "data/input_filters.h"
 #include "link/device_link.h"
+#include "simcard/unit_engine.h"
 #include "link/link_state.h"
 #include "link/surfaces.h"
 #include "platform/error.h"
 #include "platform/serial_port.h"
-#include "sim/sim_operations.h"
-#include "sim/surfaces.h"
+#include "simcard/sim_operations.h"
+#include "simcard/surfaces.h"
 #include "ui/controls.h"
 
 namespace vardolin {
@@ -131,10 +132,12 @@ class TForm1 : public QWidget,
   // The control with that object name ("Form1" is the window), or nullptr.
   QWidget* control(std::string_view name) const;
   QTimer* timer() const { return Timer1; }
+  UnitEngine& engine() { return engine_; }
 
   // ---- LogSurface -----------------------------------------------------------
   void SetLedVisible(bool visible) override;
   void AppendMonitorLine(std::string_view line) override;
+  void AppendSentCommand(std::string_view bytes) override;
 
   // ---- SupervisionSurface ---------------------------------------------------
   int SynchroValue() const override;
@@ -306,12 +309,9 @@ class TForm1 : public QWidget,
   QLineEdit* TextEdit(int slot) const;
   QWidget* NamedControl(std::string_view name) const;
 
-  // The SIM sequences are built before the link, which hands them the
-  // answers. Their paced sends go through a sender of their own over the same
-  // link state, port and pause as the link's: a sender holds nothing else.
-  PacedSender sim_sender_;
-  SimOperations sim_;
-  DeviceLink link_;
+  // The device link and the SIM sequences, seeing the window through its
+  // surfaces.
+  UnitEngine engine_;
 
   std::function<void()> on_create_;
   std::function<void()> on_close_;

@@ -158,7 +158,6 @@ class UnitRig {
     // chooser), and its "OK" must not ask for the SMS centre.
     port_->PutString("ATE\r\n");
     state_.CentreQueried = true;
-    state_.PortNumber = port_->ComNumber();
     if (!WaitFor([this] { return state_.DeviceReady; }))
       throw std::runtime_error("the unit did not answer ATE");
   }

@@ -27,7 +27,8 @@ struct SpyLink {
   FakeLog log;
   FakeSupervisionSurface surface;
   SpySequences spy;
-  DeviceLink link{state, port, pause, log, surface, spy};
+  PacedSender sender{state, port, pause, log};
+  DeviceLink link{state, sender, log, surface, spy};
 
   // Dispatches one line and names the branch that took it.
   std::string Dispatch(const std::string& line) {

@@ -13,7 +13,7 @@
 
 #include "link/surfaces.h"
 #include "platform/serial_port.h"
-#include "sim/surfaces.h"
+#include "simcard/surfaces.h"
 
 namespace vardolin::testing {
 
@@ -55,8 +55,10 @@ class FakeLog : public LogSurface {
  public:
   void SetLedVisible(bool visible) override { led = visible; }
   void AppendMonitorLine(std::string_view line) override { lines.emplace_back(line); }
+  void AppendSentCommand(std::string_view bytes) override { sent.emplace_back(bytes); }
   bool led = false;
   std::vector<std::string> lines;
+  std::vector<std::string> sent;  // commands as handed to the port
 };
 
 class FakeSupervisionSurface : public SupervisionSurface {

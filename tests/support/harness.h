@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/device_link.h"
 #include "platform/error.h"
-#include "sim/sim_operations.h"
+#include "simcard/unit_engine.h"
 #include "tests/support/fakes.h"
 
 namespace vardolin::testing {
@@ -22,9 +21,9 @@ struct Harness {
   FakeSupervisionSurface supervision;
   FakePhonebookSurface phonebook;
   FakeSmsSurface sms;
-  PacedSender sim_sender{state, port, pause};
-  SimOperations sim{state, sim_sender, phonebook, sms};
-  DeviceLink link{state, port, pause, log, supervision, sim};
+  UnitEngine engine{state, port, pause, log, supervision, phonebook, sms};
+  SimOperations& sim = engine.sim();
+  DeviceLink& link = engine.link();
   std::vector<std::string> errors;  // what the error box would have shown
 
   // Delivers the bytes as one "characters waiting" event, as the port does:

@@ -7,7 +7,7 @@
 #include "link/commands.h"
 #include "link/link_state.h"
 #include "link/sim_sequences.h"
-#include "sim/surfaces.h"
+#include "simcard/surfaces.h"
 
 namespace vardolin {
 

@@ -5,7 +5,7 @@
 
 #include "link/line_cuts.h"
 #include "platform/str_to_int.h"
-#include "sim/sim_operations.h"
+#include "simcard/sim_operations.h"
 
 namespace vardolin {
 

@@ -1,0 +1,27 @@
+#pragma once
+// The dispatcher: hands each completed line to the one operation that owns
+// that kind of answer, and the "OK" frame. Answers are never matched to the
+// commands that caused them: the flags of LinkState alone decide what an
+// "OK" moves on.
+
+#include "link/link_state.h"
+#include "link/sim_sequences.h"
+#include "link/supervision.h"
+
+namespace vardolin {
+
+class Dispatcher {
+ public:
+  Dispatcher(LinkState& state, Supervision& supervision, SimSequences& sequences)
+      : state_(state), supervision_(supervision), sequences_(sequences) {}
+
+  void DispatchLine();
+  void TakeOk();
+
+ private:
+  LinkState& state_;
+  Supervision& supervision_;
+  SimSequences& sequences_;
+};
+
+}  // namespace vardolin

@@ -1,0 +1,35 @@
+#pragma once
+// The line receiver: builds answer lines from the received bytes, logs each
+// line, dispatches it, and answers the SMS text prompt the moment it is
+// complete.
+
+#include <cstdint>
+
+#include "link/dispatcher.h"
+#include "link/link_state.h"
+#include "link/sim_sequences.h"
+#include "link/surfaces.h"
+#include "platform/serial_port.h"
+
+namespace vardolin {
+
+class LineReceiver {
+ public:
+  LineReceiver(LinkState& state, SerialPort& port, LogSurface& log, Dispatcher& dispatcher,
+               SimSequences& sequences)
+      : state_(state), port_(port), log_(log), dispatcher_(dispatcher), sequences_(sequences) {}
+
+  // Handler of the port's "characters waiting" event: reads exactly `count`
+  // bytes. A ConversionError from an answer operation leaves this handler at
+  // once; the bytes not yet read stay in the port for the next event.
+  void ApdComPort1TriggerAvail(std::uint16_t count);
+
+ private:
+  LinkState& state_;
+  SerialPort& port_;
+  LogSurface& log_;
+  Dispatcher& dispatcher_;
+  SimSequences& sequences_;
+};
+
+}  // namespace vardolin
