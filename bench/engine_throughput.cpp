@@ -89,6 +89,7 @@ class CountingLog : public LogSurface {
     bytes += line.size();
   }
   void AppendSentCommand(std::string_view command) override { sent_bytes += command.size(); }
+  void AppendNote(std::string_view) override {}
   bool led = false;
   std::uint64_t sent_bytes = 0;
   std::uint64_t lines = 0;
@@ -114,7 +115,8 @@ struct Engine {
   testing::FakeSupervisionSurface supervision;
   testing::FakePhonebookSurface phonebook;
   testing::FakeSmsSurface sms;
-  UnitEngine engine{state, port, pause, log, supervision, phonebook, sms};
+  testing::FakeSequenceSurface sequences;
+  UnitEngine engine{state, port, pause, log, supervision, phonebook, sms, sequences};
   SimOperations& sim = engine.sim();
   DeviceLink& link = engine.link();
 
@@ -319,6 +321,8 @@ void ReplaySessions(benchmark::State& state) {
     for (auto _ : state) {
       replay_once();
       if constexpr (std::is_same_v<Log, KeepingLog>) engine.log.Forget();
+      engine.sequences.progress.clear();
+      engine.sequences.reports.clear();
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());

@@ -4,7 +4,7 @@ set(_VARDOLIN_LAYERS
   "platform_core:"
   "platform:platform_core"
   "link:platform_core"
-  "simcard:link,platform_core"
+  "simcard:link,data,platform_core"
   "data:platform_core"
   "ui:link,simcard,data,platform,platform_core"
   "app_core:platform_core"

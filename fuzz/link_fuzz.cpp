@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeSupervisionSurface supervision;
   FakePhonebookSurface phonebook;
   FakeSmsSurface sms;
-  UnitEngine engine(state, port, pause, log, supervision, phonebook, sms);
+  FakeSequenceSurface sequences;
+  UnitEngine engine(state, port, pause, log, supervision, phonebook, sms, sequences);
   DeviceLink& link = engine.link();
 
   const std::uint8_t flags = data[0];

@@ -35,6 +35,7 @@ void PacedSender::SendDirect(std::string_view text) {
 
 void PacedSender::Put(const std::string& bytes) {
   port_.PutString(bytes);
+  last_sent_ = bytes;
   // Logged once the port took it: a send that failed to open the port went
   // nowhere.
   log_.AppendSentCommand(bytes);

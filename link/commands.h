@@ -96,6 +96,10 @@ class PacedSender {
   void Sleep(int milliseconds) { pause_.Sleep(milliseconds); }
   SerialPort& port() { return port_; }
 
+  // The last command handed to the port, as sent (line end or byte 26
+  // included): what the unit was last asked.
+  const std::string& last_sent() const { return last_sent_; }
+
  private:
   void Put(const std::string& bytes);
 
@@ -103,6 +107,7 @@ class PacedSender {
   SerialPort& port_;
   Pause& pause_;
   LogSurface& log_;
+  std::string last_sent_;
 };
 
 }  // namespace vardolin

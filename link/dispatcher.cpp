@@ -1,49 +1,41 @@
-#include <string_view>
-
 #include "link/dispatcher.h"
+
+#include "link/answer_classifier.h"
 
 namespace vardolin {
 
-namespace {
-bool Contains(std::string_view line, std::string_view marker) {
-  return line.find(marker) != std::string_view::npos;
-}
-}  // namespace
-
-// The recognisers, in their fixed order; the first that succeeds decides.
-// "OK" and the two registration answers must equal the whole line; the other
-// markers may stand anywhere in it. Order matters: a line holding two markers
-// goes to the earlier recogniser.
+// Each kind of answer goes to the one operation that owns it; what kind a
+// line is, and the order in which the recognisers are tried, is decided by
+// the classifier (answer_classifier.h).
 void Dispatcher::DispatchLine() {
-  const std::string& line = state_.RxLine;
-  if (line == "OK") {
-    TakeOk();
-  } else if (Contains(line, "+CSCA")) {
-    supervision_.TakeCentreNumber();
-  } else if (Contains(line, "+CMGW")) {
-    sequences_.TakeStoredIndex();
-  } else if (line == "+CREG: 0,1" || line == "+CREG: 0,5") {
-    supervision_.TakeRegistration();
-  } else if (Contains(line, "+CSQ")) {
-    supervision_.TakeSignalQuality();
-  } else if (Contains(line, "+COPS")) {
-    supervision_.TakeOperator();
-  } else if (Contains(line, "+CMGL")) {
-    sequences_.TakeSmsHeader();
-  } else if (Contains(line, "+CPBR") && !state_.DeviceReady) {
-    sequences_.TakePhonebookEntry();
-  } else if (state_.SmsTextExpected) {
-    sequences_.TakeSmsText();
+  switch (ClassifyLine(state_.RxLine, state_)) {
+    case AnswerKind::kOk: TakeOk(); break;
+    case AnswerKind::kFinalError: TakeFinalError(); break;
+    case AnswerKind::kCentreNumber: supervision_.TakeCentreNumber(); break;
+    case AnswerKind::kStoredIndex: sequences_.TakeStoredIndex(); break;
+    case AnswerKind::kRegistration: supervision_.TakeRegistration(); break;
+    case AnswerKind::kSignalQuality: supervision_.TakeSignalQuality(); break;
+    case AnswerKind::kOperator: supervision_.TakeOperator(); break;
+    case AnswerKind::kSmsHeader: sequences_.TakeSmsHeader(); break;
+    case AnswerKind::kPhonebookEntry: sequences_.TakePhonebookEntry(); break;
+    case AnswerKind::kSmsText: sequences_.TakeSmsText(); break;
+    case AnswerKind::kSmsTextMore: sequences_.TakeSmsTextMore(); break;
+    case AnswerKind::kOutOfPlace:
+    case AnswerKind::kNone: break;
   }
   // Not reached when an operation threw: the failed line then keeps what the
   // operation left of it, and the next bytes are appended to that.
   state_.RxLine.clear();
 }
 
-// The "OK" frame. Every "OK" runs all four steps, whatever command it
+// The "OK" frame. Every "OK" runs all its steps, whatever command it
 // answers, so an "OK" to a supervision question also moves a running
 // sequence on by one step.
 void Dispatcher::TakeOk() {
+  // The "OK" of a deletion answers the deletion, and the "OK" of a stored
+  // message answers its write: neither ends the read or list sent behind it.
+  const bool ends_reads = !state_.PhonebookDeletePending && !state_.SmsStoreOkPending;
+  state_.SmsStoreOkPending = false;
   state_.DeviceReady = true;
   if (state_.PhonebookDeletePending) {
     // The "OK" of a deletion must not free the link: the read sent behind
@@ -51,12 +43,44 @@ void Dispatcher::TakeOk() {
     state_.DeviceReady = false;
     state_.PhonebookDeletePending = false;
   }
+  if (ends_reads) EndReads();
   if (state_.PhonebookWriting) {
     sequences_.PhonebookWriteStep();
   } else if (state_.SmsDeleting) {
     sequences_.SmsDeleteStep();
   }
   supervision_.AskCentre();
+}
+
+void Dispatcher::EndReads() {
+  if (state_.PhonebookReading) {
+    state_.PhonebookReading = false;
+    sequences_.PhonebookReadEnded();
+  }
+  if (state_.SmsListing) {
+    state_.SmsListing = false;
+    state_.SmsTextExpected = false;
+    state_.SmsTextContinues = false;
+    state_.LastListedIndex.reset();
+    sequences_.SmsListEnded();
+  }
+}
+
+// A final error result moves a write or delete sequence on as an "OK"
+// would, once the refusal is recorded: a refused step never holds the
+// sequence until some unrelated "OK" arrives. Outside those sequences it
+// frees nothing, as before; a read it answers has ended all the same.
+void Dispatcher::TakeFinalError() {
+  switch (sequences_.TakeRefusal()) {
+    case Refusal::kAsOk:
+      TakeOk();
+      break;
+    case Refusal::kHandled:
+      break;
+    case Refusal::kOutside:
+      if (!state_.PhonebookDeletePending && !state_.SmsStoreOkPending) EndReads();
+      break;
+  }
 }
 
 }  // namespace vardolin

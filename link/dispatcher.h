@@ -17,8 +17,12 @@ class Dispatcher {
 
   void DispatchLine();
   void TakeOk();
+  void TakeFinalError();
 
  private:
+  // The final result that ends a phonebook read or an SMS listing.
+  void EndReads();
+
   LinkState& state_;
   Supervision& supervision_;
   SimSequences& sequences_;

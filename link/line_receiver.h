@@ -24,12 +24,20 @@ class LineReceiver {
   // once; the bytes not yet read stay in the port for the next event.
   void ApdComPort1TriggerAvail(std::uint16_t count);
 
+  // Forgets a line cut short by a lost connection.
+  void Reset();
+
+  // The longest line kept; the rest of a longer line is dropped up to its
+  // carriage return.
+  static constexpr std::size_t kMaxLine = 4096;
+
  private:
   LinkState& state_;
   SerialPort& port_;
   LogSurface& log_;
   Dispatcher& dispatcher_;
   SimSequences& sequences_;
+  bool cutting_ = false;  // the line in RxLine reached kMaxLine
 };
 
 }  // namespace vardolin

@@ -6,6 +6,7 @@
 // field: who writes it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vardolin {
@@ -39,6 +40,30 @@ struct LinkState {
   // Delete PNum. sets it, the "OK" frame clears it: the "OK" of a deletion
   // must not free the link.
   bool PhonebookDeletePending = false;
+
+  // Where an answer can come from. The unit's answers are recognised only
+  // while the exchange that produces them runs, so that text from outside
+  // (a received SMS listed by the unit) cannot pass for one of them.
+  //
+  // SIM sequences set it when "AT+CPBR=1,100" goes out; the final result of
+  // the read clears it.
+  bool PhonebookReading = false;
+  // SMS sequences set it when "AT+CMGL=ALL" goes out; its final "OK" clears it.
+  bool SmsListing = false;
+  // SMS sequences: the first text line of a listed message has been taken;
+  // further lines are more of its text until the next header or the final
+  // "OK" (see answer_kinds.h for how a header is told from text).
+  bool SmsTextContinues = false;
+  // SMS sequences: the index of the last header of the running listing.
+  std::optional<std::int32_t> LastListedIndex;
+  // SMS sequences: "AT+CMGW=" went out and waits for the text prompt.
+  bool SmsPromptAwaited = false;
+  // SMS sequences: the text went out at the prompt and waits for "+CMGW".
+  bool SmsStoreAwaited = false;
+  // SMS sequences set it at a "+CMGW" answer, the "OK" frame clears it: that
+  // message's "OK" is still due, and it answers the write, not the command
+  // already sent behind the storage answer (the next write, or the list).
+  bool SmsStoreOkPending = false;
 };
 
 }  // namespace vardolin

@@ -20,6 +20,9 @@ class LogSurface {
   // A command as it was handed to the port: its bytes with their CR LF, or
   // for the reply at the SMS prompt the text and byte 26.
   virtual void AppendSentCommand(std::string_view bytes) = 0;
+  // A remark of the program's own about the traffic ("line too long"),
+  // marked apart from what the unit sent.
+  virtual void AppendNote(std::string_view text) = 0;
 };
 
 struct Rgb {

@@ -12,6 +12,8 @@ namespace vardolin {
 namespace {
 constexpr int kDeleteToReadPauseMs = 200;
 constexpr int kWriteStepPauseMs = 200;  // before every write step, the closing one too
+constexpr int kSavePhonebookSteps = 19;  // the purge, 17 entries, the closing read
+constexpr int kDeleteEntrySteps = 2;     // the deletion, the closing read
 
 bool IsDecimalIndex(std::string_view text) {
   if (text.empty()) return false;
@@ -26,14 +28,30 @@ void SimOperations::EmptyEntries() {
   for (int step = 1; step <= kEntryCount; ++step) phonebook_.SetEntryText(step, "");
 }
 
+void SimOperations::SendReadPhonebook(bool closing_read) {
+  if (closing_read) {
+    sender_.Send(Command::kReadAfterWrite, kReadPhonebook);
+  } else {
+    sender_.SendDirect(kReadPhonebook);
+  }
+  // Its "+CPBR" lines count from now until its final result.
+  state_.PhonebookReading = true;
+}
+
 void SimOperations::LoadPHONEClick() {
   if (!PortChosen()) return;
   // Cleared before the busy test: a click while the link is busy stops a
   // running write sequence even though no load starts.
-  state_.PhonebookWriting = false;
+  if (state_.PhonebookWriting) {
+    state_.PhonebookWriting = false;
+    AbandonSequence("stopped by Load PBook");
+  }
   if (!state_.DeviceReady) return;
+  // The SMS write phase leaves the link free between its commands; a read
+  // started in between would mix its answers with the write's.
+  if (state_.SmsWritePending) return;
   EmptyEntries();
-  sender_.SendDirect(kReadPhonebook);
+  SendReadPhonebook(false);
   phonebook_.ClearTree();
   state_.CentreQueried = false;  // the read's "OK" asks for the SMS centre again
   state_.DeviceReady = false;
@@ -47,6 +65,8 @@ void SimOperations::SavePhoneClick() {
   if (state_.SmsDeleting || state_.SmsWritePending) return;
   state_.PhonebookWriting = true;
   state_.StepIndex = 0;
+  StartRun(SequenceKind::kSavePhonebook, kSavePhonebookSteps);
+  Moved(1, "purging the SIM phonebook");
   // Every entry then goes to the first free location, so the write relies on
   // the purge having emptied the phonebook.
   sender_.SendDirect(kPurgePhonebook);
@@ -55,25 +75,36 @@ void SimOperations::SavePhoneClick() {
 void SimOperations::ButtonDeletePhoneClick() {
   // While the write sequence runs, the tree still shows the indices read
   // before the purge; deleting by one of them could remove an entry that was
-  // just written. The deletion is refused until the sequence has ended.
-  if (state_.PhonebookWriting) return;
+  // just written. The deletion is refused until the sequence has ended, and
+  // so it is while any other write or delete sequence runs.
+  if (WriteSequenceBusy()) return;
   const std::optional<std::string> node = phonebook_.SelectedNodeText();
   if (!node || !PortChosen()) return;
   const std::string index = Trim(CopyBefore(*node, ':'));
   // The node text comes from the unit: only a plain location number may go
   // into the command, never text that could end it and append another.
   if (!IsDecimalIndex(index)) return;
+  StartRun(SequenceKind::kDeleteEntry, kDeleteEntrySteps);
+  run_->target_index = index;
+  run_->target_node = *node;
+  Moved(1, "deleting entry " + *node);
   sender_.SendDirect(std::string(kDeleteEntryPrefix) + index);
+  run_->target_state = StepState::kAwaiting;
   sender_.Sleep(kDeleteToReadPauseMs);
   EmptyEntries();
   phonebook_.ClearTree();
   state_.DeviceReady = false;
   state_.PhonebookDeletePending = true;
-  sender_.SendDirect(kReadPhonebook);
+  Moved(2, "reading the phonebook back");
+  run_->reading_back = true;
+  SendReadPhonebook(false);
 }
 
 void SimOperations::EntryClick() { phonebook_.ClearTreeSelection(); }
 
+// +CPBR: <index>,"<number>",<type>,"<name>"
+// Cut in place at the first occurrence of each separator; a missing one
+// counts as position 0 (nothing removed, nothing copied).
 void SimOperations::TakePhonebookEntry() {
   std::string& line = state_.RxLine;
   CutThrough(line, ':');
@@ -83,6 +114,7 @@ void SimOperations::TakePhonebookEntry() {
   CutThrough(line, ',');
   CutThrough(line, '"');
   const std::string name = CopyBefore(line, '"');
+  if (run_ && run_->reading_back) run_->read.push_back({index, number, name});
   if (name != "IO") phonebook_.AppendTreeNode(index + ":" + name + "[" + number + "]");
   for (int step = 1; step <= kEntryCount; ++step) {
     if (name == kEntryNames[step - 1]) {
@@ -95,24 +127,55 @@ void SimOperations::TakePhonebookEntry() {
 
 void SimOperations::PhonebookWriteStep() {
   state_.DeviceReady = false;
+  // The "OK" that brought us here answered the step before, unless a
+  // refusal already said otherwise.
+  if (run_ && state_.StepIndex >= 1 && state_.StepIndex <= kEntryCount) {
+    PlannedEntry& done = run_->entries[state_.StepIndex - 1];
+    if (done.state == StepState::kAwaiting) done.state = StepState::kAnswered;
+  }
   ++state_.StepIndex;
   if (state_.StepIndex >= 1 && state_.StepIndex <= kEntryCount) {
-    const std::string text = phonebook_.EntryText(state_.StepIndex);
+    const int step = state_.StepIndex;
+    const std::string text = phonebook_.EntryText(step);
+    const std::string_view name = kEntryNames[step - 1];
+    PlannedEntry* planned = run_ ? &run_->entries[step - 1] : nullptr;
+    if (planned) {
+      *planned = {text, StepState::kAwaiting, {}};
+      Moved(step + 1, "writing " + std::string(name));
+    }
     if (text.empty()) {
       // Keeps one command per step, so the 17 steps stay in step with the
       // unit's answers.
       sender_.Send(Command::kEntrySkip, kNoOperation);
+    } else if (!IsSendableNumber(text)) {
+      // A value that would break the command (a lone quote, comma or
+      // semicolon): "AT" keeps the step, the value is reported as not sent.
+      if (planned) {
+        planned->state = StepState::kNotSent;
+        planned->reason = "\"" + text + "\" is not a phone number";
+      }
+      sender_.Send(Command::kEntrySkip, kNoOperation);
     } else {
       sender_.Send(Command::kEntryWrite, std::string(kWriteEntryPrefix) + text + ",,\"" +
-                                             std::string(kEntryNames[state_.StepIndex - 1]) +
-                                             "\"");
+                                             std::string(name) + "\"");
     }
     return;
   }
   state_.PhonebookWriting = false;
   sender_.Sleep(kWriteStepPauseMs);
-  sender_.Send(Command::kReadAfterWrite, kReadPhonebook);
+  if (run_) {
+    Moved(kSavePhonebookSteps, "reading the phonebook back");
+    run_->reading_back = true;
+  }
+  SendReadPhonebook(true);
   phonebook_.ClearTree();
+}
+
+void SimOperations::PhonebookReadEnded() {
+  if (run_ && run_->reading_back &&
+      (run_->kind == SequenceKind::kSavePhonebook || run_->kind == SequenceKind::kDeleteEntry)) {
+    FinishRun();
+  }
 }
 
 }  // namespace vardolin

@@ -12,6 +12,10 @@ namespace vardolin {
 namespace {
 bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
 
+constexpr int kSaveSmsSteps = 13;    // six deletions, six writes, the closing list
+constexpr int kDeleteSmsSteps = 6;   // six deletions
+constexpr int kFirstWriteStep = 7;   // the step number of slot 1's write
+
 // The memo turns every lone CR or LF into a CR LF pair when it is written.
 std::string NormaliseLineBreaks(std::string_view text) {
   std::string out;
@@ -40,11 +44,27 @@ void SimOperations::AppendToMemo(std::string_view text) {
   sms_.SetMemoText(NormaliseLineBreaks(sms_.MemoText() + std::string(text)));
 }
 
+void SimOperations::SendListSms(bool closing_list) {
+  if (closing_list) {
+    sender_.Send(Command::kListAfterWrite, kListSms);
+  } else {
+    sender_.SendDirect(kListSms);
+  }
+  // Its headers and texts count from now until its final "OK".
+  state_.SmsListing = true;
+  state_.SmsTextExpected = false;
+  state_.SmsTextContinues = false;
+  state_.LastListedIndex.reset();
+}
+
 // The SMS buttons need a free link and a port. Between Save PBook and the
 // purge's OK the link is still free, but the phonebook write owns StepIndex,
-// which every SMS sequence also drives: they wait for it to end.
+// which every SMS sequence also drives: they wait for it to end. The write
+// phase of Save SMSs leaves the link free between its commands; another
+// sequence started then would mix its answers with the write's.
 bool SimOperations::SmsSequenceMayStart() const {
-  return state_.DeviceReady && PortChosen() && !state_.PhonebookWriting;
+  return state_.DeviceReady && PortChosen() && !state_.PhonebookWriting &&
+         !state_.SmsWritePending;
 }
 
 void SimOperations::ButtonLoadSMSClick() {
@@ -53,7 +73,7 @@ void SimOperations::ButtonLoadSMSClick() {
   state_.SmsDeleting = false;
   state_.SmsWritePending = false;
   EmptySlots();
-  sender_.SendDirect(kListSms);
+  SendListSms(false);
   state_.DeviceReady = false;
 }
 
@@ -63,7 +83,10 @@ void SimOperations::ButtonSaveSMSClick() {
   state_.SmsDeleting = true;
   state_.SmsWritePending = true;
   state_.StepIndex = 1;
+  StartRun(SequenceKind::kSaveSms, kSaveSmsSteps);
+  Moved(1, "deleting message 1");
   sender_.SendDirect(std::string(kDeleteSmsPrefix) + "1");
+  run_->deletions[0].state = StepState::kAwaiting;
 }
 
 void SimOperations::ButtonDeleteSMSClick() {
@@ -73,13 +96,26 @@ void SimOperations::ButtonDeleteSMSClick() {
   state_.SmsWritePending = false;
   EmptySlots();
   state_.StepIndex = 1;
+  StartRun(SequenceKind::kDeleteSms, kDeleteSmsSteps);
+  Moved(1, "deleting message 1");
   sender_.SendDirect(std::string(kDeleteSmsPrefix) + "1");
+  run_->deletions[0].state = StepState::kAwaiting;
   state_.DeviceReady = false;
 }
 
 void SimOperations::SmsDeleteStep() {
+  // The "OK" that brought us here answered the deletion before, unless a
+  // refusal already said otherwise.
+  if (run_ && IsSlot(state_.StepIndex)) {
+    PlannedDeletion& done = run_->deletions[state_.StepIndex - 1];
+    if (done.state == StepState::kAwaiting) done.state = StepState::kAnswered;
+  }
   ++state_.StepIndex;
   if (state_.StepIndex < 7) {
+    if (run_ && IsSlot(state_.StepIndex)) {
+      Moved(state_.StepIndex, "deleting message " + std::to_string(state_.StepIndex));
+      run_->deletions[state_.StepIndex - 1].state = StepState::kAwaiting;
+    }
     sender_.Send(Command::kSmsDelete, std::string(kDeleteSmsPrefix) +
                                           std::to_string(state_.StepIndex));
     return;
@@ -87,56 +123,121 @@ void SimOperations::SmsDeleteStep() {
   state_.SmsDeleting = false;
   state_.StepIndex = 1;
   if (state_.SmsWritePending) {
-    sender_.Send(Command::kSmsWriteFirst, std::string(kWriteSmsPrefix) + sms_.Recipient(1));
+    WriteSlotsFrom(1, true);
   } else {
     sender_.Sleep(RowOf(Command::kSmsWriteFirst).pause_ms);
+    // Delele SMSs ends here: each index's own answer tells whether it went.
+    if (run_ && run_->kind == SequenceKind::kDeleteSms) FinishRun();
   }
 }
 
-void SimOperations::TakeStoredIndex() {
-  std::string& line = state_.RxLine;
-  CutThrough(line, ':');
-  // The next slot is the stored index plus 1: the slots land at indices 1 to
-  // 6 in order because the unit stores at the lowest free index.
-  state_.StepIndex = StrToInt(Trim(line)) + 1;
-  if (state_.StepIndex <= kSlotCount) {
-    if (state_.StepIndex >= 2) {
-      sender_.Send(Command::kSmsWriteNext,
-                   std::string(kWriteSmsPrefix) + sms_.Recipient(state_.StepIndex));
-    } else {
-      sender_.Sleep(RowOf(Command::kSmsWriteNext).pause_ms);
+void SimOperations::WriteSlotsFrom(int slot, bool first) {
+  // A recipient that cannot be sent as one argument is not sent at all: its
+  // slot is reported and the next slot follows at once.
+  while (IsSlot(slot)) {
+    const std::string recipient = sms_.Recipient(slot);
+    if (recipient.empty() || IsSendableNumber(recipient)) break;
+    if (run_) {
+      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kNotSent,
+                               "\"" + recipient + "\" is not a phone number", std::nullopt};
     }
+    ++slot;
+  }
+  if (IsSlot(slot)) {
+    state_.StepIndex = slot;
+    const std::string recipient = sms_.Recipient(slot);
+    if (run_) {
+      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kAwaiting, {}, std::nullopt};
+      Moved(kFirstWriteStep + slot - 1, "writing slot " + std::to_string(slot));
+    }
+    sender_.Send(first ? Command::kSmsWriteFirst : Command::kSmsWriteNext,
+                 std::string(kWriteSmsPrefix) + recipient);
+    state_.SmsPromptAwaited = true;
     return;
   }
+  // The write phase is complete: the list that follows refills the edits
+  // and the memo from the SIM.
   state_.StepIndex = 0;
   state_.SmsWritePending = false;
   EmptySlots();
-  sender_.Send(Command::kListAfterWrite, kListSms);
+  if (run_) {
+    Moved(kSaveSmsSteps, "reading the messages back");
+    run_->reading_back = true;
+  }
+  SendListSms(true);
 }
 
+// +CMGW: <index>
+// The text just written belongs to the slot whose text was sent, wherever
+// the unit stored it; the next slot is always the one after it.
+void SimOperations::TakeStoredIndex() {
+  std::string& line = state_.RxLine;
+  CutThrough(line, ':');
+  const std::int32_t stored = StrToInt(Trim(line));
+  state_.SmsStoreAwaited = false;
+  state_.SmsStoreOkPending = true;
+  const int slot = state_.StepIndex;
+  if (run_ && IsSlot(slot)) {
+    run_->slot_plan[slot - 1].state = StepState::kAnswered;
+    run_->slot_plan[slot - 1].stored_at = stored;
+  }
+  WriteSlotsFrom(slot + 1, false);
+}
+
+// +CMGL: <index>,"<status>","<address>",...
+// The memo takes the header behind its first colon; slots 1 to 6 take the
+// address.
 void SimOperations::TakeSmsHeader() {
   std::string& line = state_.RxLine;
   CutThrough(line, ':');
   AppendToMemo(line);
   state_.StepIndex = StrToInt(Trim(CopyBefore(line, ',')));
+  state_.LastListedIndex = state_.StepIndex;
   CutThrough(line, '"');
   CutThrough(line, ',');
   CutThrough(line, '"');
-  if (IsSlot(state_.StepIndex)) sms_.SetRecipient(state_.StepIndex, CopyBefore(line, '"'));
+  const std::string address = CopyBefore(line, '"');
+  if (IsSlot(state_.StepIndex)) sms_.SetRecipient(state_.StepIndex, address);
+  if (run_ && run_->reading_back) {
+    run_->listing[state_.StepIndex] = {address, ""};
+    run_->listing_index = state_.StepIndex;
+  }
   state_.SmsTextExpected = true;
+  state_.SmsTextContinues = false;
 }
 
 void SimOperations::TakeSmsText() {
   state_.SmsTextExpected = false;
+  state_.SmsTextContinues = true;
   const std::string& line = state_.RxLine;
   if (line.empty()) return;
   AppendToMemo("\"" + line + "\"\r");
   if (IsSlot(state_.StepIndex)) sms_.SetText(state_.StepIndex, line);
+  if (run_ && run_->listing_index) run_->listing[*run_->listing_index].text = line;
+}
+
+// A text of several lines: the memo shows each; the slot's edit keeps the
+// first.
+void SimOperations::TakeSmsTextMore() {
+  const std::string& line = state_.RxLine;
+  if (line.empty()) return;
+  AppendToMemo("\"" + line + "\"\r");
+  if (run_ && run_->listing_index) run_->listing[*run_->listing_index].text += "\r\n" + line;
 }
 
 void SimOperations::AnswerTextPrompt() {
-  if (!IsSlot(state_.StepIndex)) return;
-  sender_.Send(Command::kPromptReply, sms_.Text(state_.StepIndex));
+  // A prompt counts only while a write waits for it: "> " at the start of a
+  // listed text is not the unit asking for one.
+  if (!state_.SmsPromptAwaited || !IsSlot(state_.StepIndex)) return;
+  state_.SmsPromptAwaited = false;
+  const std::string text = sms_.Text(state_.StepIndex);
+  if (run_) run_->slot_plan[state_.StepIndex - 1].text = text;
+  sender_.Send(Command::kPromptReply, text);
+  state_.SmsStoreAwaited = true;
+}
+
+void SimOperations::SmsListEnded() {
+  if (run_ && run_->reading_back && run_->kind == SequenceKind::kSaveSms) FinishRun();
 }
 
 }  // namespace vardolin

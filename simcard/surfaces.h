@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "simcard/sequence_report.h"
+
 namespace vardolin {
 
 // The PHONE page: the 17 entry edits (MASTER1..8, TEST1..8, Credit) and
@@ -37,6 +39,26 @@ class SmsSurface {
   virtual std::string MemoText() const = 0;
   // Replaces the memo's whole text; the text holds CR LF pairs only.
   virtual void SetMemoText(std::string_view text) = 0;
+};
+
+// Where a write or delete sequence shows how far it got and how it ended.
+struct SequenceProgress {
+  SequenceKind kind = SequenceKind::kSavePhonebook;
+  int step = 0;   // 1..steps
+  int steps = 0;
+  std::string doing;        // "writing MASTER3"
+  std::string waiting_for;  // set when the sequence has not moved for a while:
+                            // the last command sent, which the unit has not answered
+};
+
+class SequenceSurface {
+ public:
+  virtual ~SequenceSurface() = default;
+  virtual void ShowProgress(const SequenceProgress& progress) = 0;
+  // The sequence has ended (read back, or interrupted). Called from inside
+  // the handling of a received line: a front end that shows a modal dialog
+  // shows it once that handling is over.
+  virtual void SequenceEnded(const SequenceReport& report) = 0;
 };
 
 }  // namespace vardolin

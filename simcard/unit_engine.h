@@ -16,9 +16,11 @@ namespace vardolin {
 class UnitEngine {
  public:
   UnitEngine(LinkState& state, SerialPort& port, Pause& pause, LogSurface& log,
-             SupervisionSurface& supervision, PhonebookSurface& phonebook, SmsSurface& sms)
-      : sender_(state, port, pause, log),
-        sim_(state, sender_, phonebook, sms),
+             SupervisionSurface& supervision, PhonebookSurface& phonebook, SmsSurface& sms,
+             SequenceSurface& sequences)
+      : state_(state),
+        sender_(state, port, pause, log),
+        sim_(state, sender_, phonebook, sms, sequences),
         link_(state, sender_, log, supervision, sim_) {}
 
   UnitEngine(const UnitEngine&) = delete;
@@ -28,7 +30,20 @@ class UnitEngine {
   SimOperations& sim() { return sim_; }
   DeviceLink& link() { return link_; }
 
+  // The one-second timer: supervision first, then the running sequence's
+  // watch for a unit that stopped answering.
+  void Tick();
+
+  // The port lost its device. The running sequence is abandoned and
+  // reported as interrupted; it is never continued on whatever unit answers
+  // after a reconnect.
+  void LinkLost();
+  // The port has its device again: the start-up handshake ("ATE", echo off)
+  // goes first, before any other command.
+  void LinkRestored();
+
  private:
+  LinkState& state_;
   PacedSender sender_;
   SimOperations sim_;
   DeviceLink link_;

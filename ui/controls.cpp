@@ -107,13 +107,20 @@ QRect StatusBar::PanelRect(int index) const {
   return QRect(left, top, width, height);
 }
 
+void StatusBar::SetSimpleText(const QString& text) {
+  simple_text_ = text;
+  update();
+}
+
 void StatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Window));
   const QColor shadow = palette().color(QPalette::Mid);
   const QColor light = palette().color(QPalette::Light);
-  for (int i = 0; i < PanelCount(); ++i) {
-    const QRect r = PanelRect(i);
+  const bool simple = ShowsSimpleText();
+  for (int i = simple ? -1 : 0; i < (simple ? 0 : PanelCount()); ++i) {
+    // The simple panel spans the whole bar, as the last panel's frame does.
+    const QRect r = simple ? QRect(0, 2, width(), std::max(0, height() - 2)) : PanelRect(i);
     if (r.isEmpty()) continue;
     // Sunken frame: shadow on the top and left, light on the bottom and right.
     painter.setPen(shadow);
@@ -125,7 +132,8 @@ void StatusBar::paintEvent(QPaintEvent*) {
     const QRect text = r.adjusted(3, 1, -2, -1);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setClipRect(text);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, panels_[i].text);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     simple ? simple_text_ : panels_[i].text);
     painter.setClipping(false);
   }
 }

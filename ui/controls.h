@@ -87,6 +87,12 @@ class StatusBar : public QWidget {
   // The panel's area in the bar, frame included.
   QRect PanelRect(int index) const;
 
+  // One simple panel across the whole bar, in place of the panels, which
+  // keep their texts meanwhile; an empty text gives the panels back.
+  void SetSimpleText(const QString& text);
+  QString SimpleText() const { return simple_text_; }
+  bool ShowsSimpleText() const { return !simple_text_.isEmpty(); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -96,6 +102,7 @@ class StatusBar : public QWidget {
     int width;
   };
   std::vector<Panel> panels_;
+  QString simple_text_;
 };
 
 // A push button with a small picture to the right of its caption: the picture

@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "ui/pictures.h"
+#include "ui/report_dialog.h"
 
 namespace vardolin {
 
@@ -112,7 +113,7 @@ QString FromUnitBytes(std::string_view bytes) {
 
 TForm1::TForm1(LinkState& state, SerialPort& port, Pause& pause, QWidget* parent)
     : QWidget(parent),
-      engine_(state, port, pause, *this, *this, *this, *this) {
+      engine_(state, port, pause, *this, *this, *this, *this, *this) {
   // The designed look: Fusion draws the controls from the palette the same
   // way on every platform, offscreen included.
   if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
@@ -524,7 +525,7 @@ void TForm1::ApdComPort1TriggerAvail(std::uint16_t Count) {
 }
 
 void TForm1::Timer1Timer() {
-  Guarded([this] { engine_.link().supervision().Timer1Timer(); });
+  Guarded([this] { engine_.Tick(); });
 }
 
 void TForm1::LoadPHONEClick() {
@@ -765,6 +766,10 @@ void TForm1::AppendSentCommand(std::string_view) {
   // The log shows received lines only.
 }
 
+void TForm1::AppendNote(std::string_view text) {
+  AppendMonitorLine("[" + std::string(text) + "]");
+}
+
 void TForm1::AppendMonitorLine(std::string_view line) {
   const QString text = FromUnitBytes(line);
   // Appending to a log without a single character adds no line break, so a
@@ -775,6 +780,48 @@ void TForm1::AppendMonitorLine(std::string_view line) {
     Monitor->appendPlainText(text);
   }
   monitor_has_line_ = true;
+}
+
+// ---- SequenceSurface --------------------------------------------------------
+
+namespace {
+constexpr int kSummaryShownMs = 8000;  // how long a sequence's last word stays
+}
+
+void TForm1::ShowProgress(const SequenceProgress& progress) {
+  std::string text = std::string(SequenceName(progress.kind)) + ": step " +
+                     std::to_string(progress.step) + " of " + std::to_string(progress.steps) +
+                     ", " + progress.doing;
+  if (!progress.waiting_for.empty()) {
+    text += "; no answer for " + std::to_string(kStallTicks) + " s to " + progress.waiting_for;
+  }
+  if (status_reset_) status_reset_->stop();
+  StatusBar1->SetSimpleText(FromUnitBytes(text));
+}
+
+void TForm1::SequenceEnded(const SequenceReport& report) {
+  StatusBar1->SetSimpleText(FromUnitBytes(report.Summary()));
+  if (!status_reset_) {
+    status_reset_ = new QTimer(this);
+    status_reset_->setSingleShot(true);
+    connect(status_reset_, &QTimer::timeout, this, [this] { StatusBar1->SetSimpleText({}); });
+  }
+  status_reset_->start(kSummaryShownMs);
+  if (report.Clean()) return;
+  // The report opens once the received line that ended the sequence has
+  // been handled: a modal box runs an event loop of its own.
+  QTimer::singleShot(0, this, [this, report] {
+    if (report_shower_) {
+      report_shower_(report);
+      return;
+    }
+    ReportDialog box(report, this);
+    box.exec();
+  });
+}
+
+void TForm1::SetReportShower(std::function<void(const SequenceReport&)> shower) {
+  report_shower_ = std::move(shower);
 }
 
 // ---- SupervisionSurface -----------------------------------------------------

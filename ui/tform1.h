@@ -47,7 +47,8 @@ class TForm1 : public QWidget,
                public LogSurface,
                public SupervisionSurface,
                public PhonebookSurface,
-               public SmsSurface {
+               public SmsSurface,
+               public SequenceSurface {
   Q_OBJECT
 
  public:
@@ -138,6 +139,7 @@ class TForm1 : public QWidget,
   void SetLedVisible(bool visible) override;
   void AppendMonitorLine(std::string_view line) override;
   void AppendSentCommand(std::string_view bytes) override;
+  void AppendNote(std::string_view text) override;
 
   // ---- SupervisionSurface ---------------------------------------------------
   int SynchroValue() const override;
@@ -164,6 +166,15 @@ class TForm1 : public QWidget,
   void SetText(int slot, std::string_view text) override;
   std::string MemoText() const override;
   void SetMemoText(std::string_view text) override;
+
+  // ---- SequenceSurface ------------------------------------------------------
+  // Progress shows in the status bar, which shows one simple panel while a
+  // sequence runs. The end: a clean run says so quietly in the status bar;
+  // anything refused, differing, missing or interrupted opens the report.
+  void ShowProgress(const SequenceProgress& progress) override;
+  void SequenceEnded(const SequenceReport& report) override;
+  // How reports are shown; tests record them instead of the modal box.
+  void SetReportShower(std::function<void(const SequenceReport&)> shower);
 
   // ---- Controls, named as the window names them -----------------------------
   Gauge* Gauge1 = nullptr;
@@ -314,6 +325,8 @@ class TForm1 : public QWidget,
   UnitEngine engine_;
 
   std::function<void()> on_create_;
+  std::function<void(const SequenceReport&)> report_shower_;
+  QTimer* status_reset_ = nullptr;  // gives the status bar its panels back
   std::function<void()> on_close_;
 
   // The data file last chosen in each dialog during this run (empty before

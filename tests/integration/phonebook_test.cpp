@@ -182,21 +182,10 @@ TEST_P(IntegrationSaveOnFaultyLine, SimEndsAsTheFieldsSay) {
   rig.Click("SavePhone");
   ASSERT_TRUE(rig.state().PhonebookWriting);
 
-  if (fault.refused_step == 0) {
-    ASSERT_TRUE(rig.WaitForOks(oks, kSaveOks));
-  } else {
-    // The refused write leaves the sequence waiting at that step.
-    ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.MonitorCount("ERROR") == 1; }));
-    ASSERT_TRUE(rig.state().PhonebookWriting);
-    EXPECT_EQ(rig.state().StepIndex, fault.refused_step);
-    // The supervision's next question gets an "OK", and that moves it on: tick
-    // the empty synchro bar until the timer asks for the registration.
-    for (int tick = 0; tick < 20 && rig.state().StallTicks <= 8; ++tick) rig.form().Timer1Timer();
-    ASSERT_GT(rig.state().StallTicks, 8);
-    // One "OK" fewer for the refused write, three more for "AT+CREG?" and
-    // the "AT+COPS?" and "AT+CAMM?" that its answer leads to.
-    ASSERT_TRUE(rig.WaitForOks(oks, kSaveOks - 1 + 3));
-  }
+  // A refused write ends its step at once: the save needs no other answer
+  // to go on (the supervision timer is stopped), one "OK" fewer.
+  ASSERT_TRUE(rig.WaitForOks(oks, kSaveOks - (fault.refused_step == 0 ? 0 : 1)));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return !rig.state().PhonebookReading; }));
   EXPECT_FALSE(rig.state().PhonebookWriting);
   EXPECT_EQ(rig.MonitorCount("ERROR"), fault.refused_step == 0 ? 0 : 1);
 
@@ -205,9 +194,29 @@ TEST_P(IntegrationSaveOnFaultyLine, SimEndsAsTheFieldsSay) {
   std::vector<std::string> nodes;
   for (const auto& [location, entry] : expected)
     nodes.push_back(std::to_string(location) + ":" + entry.name + "[" + entry.number + "]");
+  EXPECT_EQ(rig.TreeTexts(), nodes);
+
+  // The report: a refused entry opens it, naming the entry and the unit's
+  // error result; a clean save says so in the status bar only.
   if (fault.refused_step == 0) {
-    // One answer per command: the closing read is taken whole.
-    EXPECT_EQ(rig.TreeTexts(), nodes);
+    EXPECT_THAT(rig.shown_reports(), IsEmpty());
+    EXPECT_EQ(rig.StatusText(), "Save PBook: all 17 entries read back as written.");
+  } else {
+    ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.shown_reports().size() == 1; }));
+    const SequenceReport& report = rig.shown_reports().front();
+    ASSERT_EQ(report.items.size(), 17u);
+    for (int step = 1; step <= 17; ++step) {
+      const ItemResult& item = report.items[step - 1];
+      if (step == fault.refused_step) {
+        EXPECT_EQ(item.outcome, Outcome::kRefused);
+        EXPECT_EQ(item.reason, "ERROR");
+        EXPECT_EQ(item.sent, typed[step - 1]);
+      } else {
+        EXPECT_TRUE(IsGood(item.outcome)) << item.item << ": " << OutcomeName(item.outcome);
+      }
+    }
+    EXPECT_THAT(report.Details(), ::testing::HasSubstr(std::string(kNamedEntries[fault.refused_step - 1].sim_name) +
+                                                       ": refused by the unit: ERROR"));
   }
   // The save empties no field, and the read finds what was typed.
   EXPECT_EQ(rig.EntryTexts(), typed);

@@ -144,6 +144,8 @@ class UnitRig {
         },
         dir_ / "ports");
     form_ = std::make_unique<TForm1>(state_, *port_, pause_);
+    // The reports that would open the modal report box, recorded instead.
+    form_->SetReportShower([this](const SequenceReport& report) { shown_.push_back(report); });
     // The test drives the supervision timer itself (Timer1Timer): left
     // running, it would grey the device buttons a second after the window
     // opens and ask the unit for its registration in the middle of a
@@ -174,6 +176,8 @@ class UnitRig {
   TForm1& form() { return *form_; }
   LinkState& state() { return state_; }
   const std::vector<std::string>& errors() const { return errors_.messages(); }
+  // The sequence reports that opened the report box, in order.
+  const std::vector<SequenceReport>& shown_reports() const { return shown_; }
   std::string dump_path() const { return dir_ / "state.sim"; }
 
   // Runs the event loop until `condition` holds; false at the deadline.
@@ -258,6 +262,10 @@ class UnitRig {
     return WaitFor([&] { return Oks() >= oks_before + oks && state_.DeviceReady; });
   }
 
+  // What the status bar shows: its simple panel while a sequence speaks,
+  // otherwise nothing.
+  std::string StatusText() const { return form_->StatusBar1->SimpleText().toStdString(); }
+
   bool DeviceButtonsEnabled() const {
     for (const char* name : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",
                              "ButtonSaveSMS", "ButtonDeleteSMS"}) {
@@ -281,6 +289,7 @@ class UnitRig {
   ThreadPause pause_;
   std::unique_ptr<ComPort> port_;
   std::unique_ptr<TForm1> form_;
+  std::vector<SequenceReport> shown_;
 };
 
 // The phonebook that a completed Save PBook leaves: after the purge every

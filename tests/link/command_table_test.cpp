@@ -33,9 +33,9 @@ const std::vector<Row>& Rows() {
        "OK", {"pause 100", "send AT+CMGW=+420601\r\n"}, true, true},
       {"centre", [](Harness& h) { h.state.CentreQueried = false; },
        "OK", {"pause 100", "send AT+CSCA?\r\n"}, false, true},
-      {"next sms write", [](Harness& h) { h.sms.recipients[3] = "+420603"; },
+      {"next sms write", [](Harness& h) { h.state.SmsWritePending = true; h.state.SmsStoreAwaited = true; h.state.StepIndex = 2; h.sms.recipients[3] = "+420603"; },
        "+CMGW: 2", {"pause 200", "send AT+CMGW=+420603\r\n"}, true, true},
-      {"list after write", [](Harness&) {},
+      {"list after write", [](Harness& h) { h.state.SmsWritePending = true; h.state.SmsStoreAwaited = true; h.state.StepIndex = 6; },
        "+CMGW: 6", {"pause 100", "send AT+CMGL=ALL\r\n"}, false, false},
       {"operator on registration", [](Harness&) {},
        "+CREG: 0,1", {"pause 100", "send AT+COPS?\r\n"}, false, false},
@@ -71,6 +71,7 @@ TEST(CommandTable, PromptReplyHasNoPauseNoLineEndAndGoesOutWithoutPort) {
   Harness h;
   h.port.com_number = 0;
   h.state.StepIndex = 1;
+  h.state.SmsPromptAwaited = true;
   h.state.DeviceReady = true;
   h.Feed("> ");
   EXPECT_EQ(h.transcript, (Transcript{"send \x1a"}));  // an empty text: byte 26 alone

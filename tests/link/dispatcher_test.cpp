@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/answer_classifier.h"
 #include "tests/support/harness.h"
 
 namespace vardolin::testing {
@@ -17,6 +18,11 @@ struct SpySequences : NoSimSequences {
   void TakeSmsHeader() override { calls.push_back("TakeSmsHeader"); }
   void TakeSmsText() override { calls.push_back("TakeSmsText"); }
   void AnswerTextPrompt() override { calls.push_back("AnswerTextPrompt"); }
+  void TakeSmsTextMore() override { calls.push_back("TakeSmsTextMore"); }
+  Refusal TakeRefusal() override {
+    calls.push_back("TakeRefusal");
+    return Refusal::kOutside;
+  }
 };
 
 struct SpyLink {
@@ -53,51 +59,97 @@ struct SpyLink {
   }
 };
 
+// Where the line arrives: which exchange runs.
+enum Where : unsigned {
+  kIdle = 0,
+  kReady = 1,        // DeviceReady
+  kReading = 2,      // a phonebook read runs
+  kListing = 4,      // an SMS listing runs, before a header or between messages
+  kFirstText = 8,    // the line after a "+CMGL" header (listing)
+  kMoreText = 16,    // after the first text line of message 3 (listing)
+  kStoreAwaited = 32,  // an SMS write waits for "+CMGW"
+};
+
+void Arrange(LinkState& state, unsigned where) {
+  state.DeviceReady = where & kReady;
+  state.PhonebookReading = where & kReading;
+  state.SmsListing = where & (kListing | kFirstText | kMoreText);
+  state.SmsTextExpected = where & kFirstText;
+  state.SmsTextContinues = where & kMoreText;
+  if (where & kMoreText) state.LastListedIndex = 3;
+  state.SmsStoreAwaited = where & kStoreAwaited;
+}
+
 struct Case {
   const char* line;
-  bool device_ready;
-  bool text_expected;
-  const char* taken_by;
+  unsigned where;
+  const char* kind;      // what the classifier names it
+  const char* taken_by;  // the operation the dispatcher then calls
 };
 
 // Rows name where the line comes from: real answers of a module, and the
 // awkward lines that decide the order.
 const Case kCases[] = {
-    {"OK", false, false, "TakeOk"},
-    {"OK ", false, false, "nothing"},                 // trailing blank: not the final result
-    {"ok", false, false, "nothing"},                  // lower case: not the final result
-    {" OK", false, true, "TakeSmsText"},              // SMS text that reads like OK
-    {"+CSCA: \"+420602909909\",145", false, false, "TakeCentreNumber"},
-    {"+CSCA +CMGW: 3", false, false, "TakeCentreNumber"},  // both markers: the earlier wins
-    {"+CMGW: 3", false, false, "TakeStoredIndex"},
-    {"+CREG: 0,1", false, false, "TakeRegistration"},
-    {"+CREG: 0,5", false, false, "TakeRegistration"},
-    {"+CREG: 0,2", false, false, "nothing"},  // searching: not registered
-    {"+CREG: 1,1", false, false, "nothing"},  // unsolicited form: not taken
-    {"+CREG: 0,1 ", false, false, "nothing"},
-    {"+CSQ: 17,99", false, false, "TakeSignalQuality"},
-    {"AT+CSQ", false, false, "conversion error"},  // an echoed command has no number
-    {"+COPS: 0,0,\"Kestrune Net\"", false, false, "TakeOperator"},
-    {"+CSQ +COPS", false, false, "conversion error"},  // +CSQ is tested first
-    {"+CMGL: 1,\"STO UNSENT\",\"+420601\",,", false, false, "TakeSmsHeader"},
-    {"+CPBR: 1,\"112\",129,\"MASTER1\"", false, false, "TakePhonebookEntry"},
-    {"+CPBR: 1,\"112\",129,\"MASTER1\"", true, false, "nothing"},  // only while busy
-    {"+CPBR: 1,\"112\",129,\"MASTER1\"", true, true, "TakeSmsText"},
-    {"", false, true, "TakeSmsText"},
-    {"", false, false, "nothing"},
-    {"ERROR", false, false, "nothing"},
-    {"+CMS ERROR: 500", false, false, "nothing"},
-    {"+CAMM: \"000000\"", false, false, "nothing"},
+    {"OK", kIdle, "Ok", "TakeOk"},
+    {"OK ", kIdle, "None", "nothing"},          // trailing blank: not the final result
+    {"ok", kIdle, "None", "nothing"},           // lower case: not the final result
+    {" OK", kFirstText, "SmsText", "TakeSmsText"},  // SMS text that reads like OK
+    {"+CSCA: \"+420602909909\",145", kIdle, "CentreNumber", "TakeCentreNumber"},
+    {"+CSCA +CMGW: 3", kStoreAwaited, "CentreNumber", "TakeCentreNumber"},  // the earlier wins
+    {"+CMGW: 3", kStoreAwaited, "StoredIndex", "TakeStoredIndex"},
+    {"+CMGW: 3", kIdle, "OutOfPlace", "nothing"},  // no write waits for it
+    {"+CREG: 0,1", kIdle, "Registration", "TakeRegistration"},
+    {"+CREG: 0,5", kIdle, "Registration", "TakeRegistration"},
+    {"+CREG: 0,2", kIdle, "None", "nothing"},  // searching: not registered
+    {"+CREG: 1,1", kIdle, "None", "nothing"},  // unsolicited form: not taken
+    {"+CREG: 0,1 ", kIdle, "None", "nothing"},
+    {"+CSQ: 17,99", kIdle, "SignalQuality", "TakeSignalQuality"},
+    {"+CSQ: 17,99", kReading, "SignalQuality", "TakeSignalQuality"},  // unsolicited
+    {"AT+CSQ", kIdle, "SignalQuality", "conversion error"},  // an echoed command has no number
+    {"+COPS: 0,0,\"Kestrune Net\"", kIdle, "Operator", "TakeOperator"},
+    {"+CSQ +COPS", kIdle, "SignalQuality", "conversion error"},  // +CSQ is tested first
+    {"+CMGL: 1,\"STO UNSENT\",\"+420601\",,", kListing, "SmsHeader", "TakeSmsHeader"},
+    {"+CMGL: 1,\"STO UNSENT\",\"+420601\",,", kIdle, "OutOfPlace", "nothing"},
+    {"+CPBR: 1,\"112\",129,\"MASTER1\"", kReading, "PhonebookEntry", "TakePhonebookEntry"},
+    {"+CPBR: 1,\"112\",129,\"MASTER1\"", kReading | kReady, "OutOfPlace", "nothing"},
+    {"+CPBR: 1,\"112\",129,\"MASTER1\"", kIdle, "OutOfPlace", "nothing"},  // no read runs
+    {"+CPBR: 1,\"112\",129,\"MASTER1\"", kFirstText, "SmsText", "TakeSmsText"},
+    {"", kFirstText, "SmsText", "TakeSmsText"},
+    {"", kIdle, "None", "nothing"},
+    // Inside a listed text everything is text but the next header and "OK".
+    {"+CSQ: 17,99", kFirstText, "SmsText", "TakeSmsText"},
+    {"+CMGW: 9", kMoreText | kStoreAwaited, "SmsTextMore", "TakeSmsTextMore"},
+    {"+CPBR: 1,\"+999\",129,\"MASTER1\"", kMoreText | kReading, "SmsTextMore", "TakeSmsTextMore"},
+    {"+CMGL: 2,\"REC READ\",\"+999\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},  // index behind
+    {"+CMGL: 3,\"REC READ\",\"+999\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},  // not above
+    {"+CMGL: 4,\"REC READ\",\"+420604\",,", kMoreText, "SmsHeader", "TakeSmsHeader"},
+    {" +CMGL: 4,\"REC READ\",\"+420604\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
+    {"OK", kMoreText, "Ok", "TakeOk"},
+    {"ERROR", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
+    {"", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
+    // Final error results.
+    {"ERROR", kIdle, "FinalError", "TakeRefusal"},
+    {"+CME ERROR: 20", kIdle, "FinalError", "TakeRefusal"},
+    {"+CMS ERROR: 500", kIdle, "FinalError", "TakeRefusal"},
+    {"ERROR ", kIdle, "None", "nothing"},
+    {"+CAMM: \"000000\"", kIdle, "None", "nothing"},
 };
 
-TEST(Dispatcher, RecognisersInTheirFixedOrder) {
+TEST(Dispatcher, ClassifierNamesEachKindWhereItCanArrive) {
+  for (const Case& c : kCases) {
+    LinkState state;
+    Arrange(state, c.where);
+    EXPECT_EQ(KindName(ClassifyLine(c.line, state)), c.kind)
+        << "line \"" << c.line << "\" where " << c.where;
+  }
+}
+
+TEST(Dispatcher, EachKindGoesToItsOperation) {
   for (const Case& c : kCases) {
     SpyLink s;
     s.state.CentreQueried = true;
-    s.state.DeviceReady = c.device_ready;
-    s.state.SmsTextExpected = c.text_expected;
-    EXPECT_EQ(s.Dispatch(c.line), c.taken_by)
-        << "line \"" << c.line << "\" ready " << c.device_ready;
+    Arrange(s.state, c.where);
+    EXPECT_EQ(s.Dispatch(c.line), c.taken_by) << "line \"" << c.line << "\" where " << c.where;
   }
 }
 

@@ -8,13 +8,13 @@
 namespace vardolin::testing {
 namespace {
 
-// A realistic stretch of the unit's traffic, framed as the module frames it.
+// A realistic stretch of the unit's traffic, framed as the module frames it:
+// the end of a phonebook read, then supervision.
 const std::string kTraffic =
-    "\r\nOK\r\n"
-    "\r\n+CREG: 0,1\r\n\r\nOK\r\n"
-    "\r\n+COPS: 0,0,\"Kestrune Net\"\r\n"  // leaves the link busy (AT+CAMM? sent)
     "\r\n+CPBR: 1,\"112\",129,\"MASTER1\"\r\n"
     "\r\n+CPBR: 2,\"+420601234567\",145,\"TEST1\"\r\n\r\nOK\r\n"
+    "\r\n+CREG: 0,1\r\n\r\nOK\r\n"
+    "\r\n+COPS: 0,0,\"Kestrune Net\"\r\n"  // leaves the link busy (AT+CAMM? sent)
     "\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
 
 struct Outcome {
@@ -27,6 +27,7 @@ Outcome RunEvents(const std::vector<std::string>& events) {
   Harness h;
   h.state.CentreQueried = true;
   h.state.DeviceReady = false;
+  h.state.PhonebookReading = true;  // the "+CPBR" lines answer a read
   for (const std::string& e : events) h.Feed(e);
   return {h.log.lines, h.Sent(), h.phonebook.tree};
 }
@@ -47,7 +48,8 @@ TEST(LineReceiver, SameLinesWhetherWholeByteByByteOrSplitAtRandom) {
   // Every answer line is preceded by the empty line that its leading CR ends.
   ASSERT_GE(whole.log.size(), 4u);
   EXPECT_EQ(whole.log[0], "");
-  EXPECT_EQ(whole.log[1], "OK");
+  EXPECT_EQ(whole.log[1], "+CPBR: 1,\"112\",129,\"MASTER1\"");
+  EXPECT_EQ(whole.log[2], "");
   EXPECT_EQ(whole.tree, (std::vector<std::string>{"1:MASTER1[112]", "2:TEST1[+420601234567]"}));
 }
 
@@ -82,6 +84,7 @@ TEST(LineReceiver, ReadsExactlyCountBytesAndLeavesTheRest) {
 TEST(LineReceiver, PromptAnsweredOnceWhenItsBlankArrivesEvenAcrossEvents) {
   Harness h;
   h.state.StepIndex = 2;
+  h.state.SmsPromptAwaited = true;  // "AT+CMGW=" went out
   h.sms.texts[2] = " Lift one stuck";
   h.Feed("\r\n>");
   EXPECT_TRUE(h.Sent().empty());
@@ -92,7 +95,9 @@ TEST(LineReceiver, PromptAnsweredOnceWhenItsBlankArrivesEvenAcrossEvents) {
   h.Feed("> x\r");
   EXPECT_EQ(h.Sent().size(), 1u);
   EXPECT_EQ(h.log.lines.back(), "> > x");
-  // The next line may carry a prompt of its own.
+  // The next line may carry a prompt of its own, once the next write waits
+  // for one.
+  h.state.SmsPromptAwaited = true;
   h.Feed("> ");
   EXPECT_EQ(h.Sent().size(), 2u);
 }
@@ -101,10 +106,22 @@ TEST(LineReceiver, PromptOutsideSlotsGetsNoReply) {
   for (int step : {0, 7, -1}) {
     Harness h;
     h.state.StepIndex = step;
+    h.state.SmsPromptAwaited = true;
     h.Feed("\r\n> \r\n");
     EXPECT_TRUE(h.Sent().empty()) << step;
     EXPECT_EQ(h.log.lines.back(), "> ");
   }
+}
+
+// "> " at the start of a line is the unit's prompt only while a write waits
+// for one: a listed text that begins so gets no reply.
+TEST(LineReceiver, PromptNobodyWaitsForGetsNoReply) {
+  Harness h;
+  h.state.StepIndex = 2;
+  h.sms.texts[2] = " Lift one stuck";
+  h.Feed("\r\n> hello\r\n");
+  EXPECT_TRUE(h.Sent().empty());
+  EXPECT_EQ(h.log.lines.back(), "> hello");
 }
 
 TEST(LineReceiver, ConversionErrorEndsTheEventAndKeepsTheUnreadBytes) {
@@ -128,11 +145,25 @@ TEST(LineReceiver, ConversionErrorEndsTheEventAndKeepsTheUnreadBytes) {
   EXPECT_TRUE(h.state.DeviceReady);
 }
 
-TEST(LineReceiver, LineWithoutEndKeepsGrowingAndIsNotLogged) {
+// A line without end is cut at 4 KiB: the rest is dropped up to its
+// carriage return, said once in the log, and the next line is whole again.
+TEST(LineReceiver, LongLineIsCutAtItsBoundAndTheNextLineIsWhole) {
   Harness h;
-  h.Feed(std::string(10000, 'a'));
+  h.state.CentreQueried = true;
+  for (int i = 0; i < 25; ++i) h.Feed(std::string(4000, 'a'));
   EXPECT_TRUE(h.log.lines.empty());
-  EXPECT_EQ(h.state.RxLine.size(), 10000u);
+  EXPECT_EQ(h.state.RxLine.size(), LineReceiver::kMaxLine);
+  EXPECT_EQ(h.log.notes, (std::vector<std::string>{"line too long: cut at 4096 bytes"}));
+  h.Feed("aaaa\rOK\r");
+  ASSERT_EQ(h.log.lines.size(), 2u);
+  EXPECT_EQ(h.log.lines[0], std::string(LineReceiver::kMaxLine, 'a'));
+  EXPECT_EQ(h.log.lines[1], "OK");
+  EXPECT_TRUE(h.state.DeviceReady);
+  EXPECT_EQ(h.log.notes.size(), 1u);
+  // A line of exactly the bound is kept whole and says nothing.
+  h.Feed(std::string(LineReceiver::kMaxLine, 'b') + "\r");
+  EXPECT_EQ(h.log.lines.back(), std::string(LineReceiver::kMaxLine, 'b'));
+  EXPECT_EQ(h.log.notes.size(), 1u);
 }
 
 }  // namespace

@@ -123,18 +123,20 @@ TEST(SavePBook, PurgeSeventeenStepsThenTheReadNineteenCommandsInAll) {
   EXPECT_EQ(h.phonebook.entries[1], "+420601111111");  // fields are not emptied
 }
 
-TEST(SavePBook, ErrorStallsTheSequenceUntilTheNextOkOfAnyCommand) {
-  Phonebook h;
-  h.Fill();
-  h.sim.SavePhoneClick();
-  h.Ok();
-  h.Answer("ERROR");  // MASTER1 refused
-  EXPECT_EQ(h.Sent().size(), 2u);
-  EXPECT_EQ(h.state.StepIndex, 1);
-  h.Answer("+CREG: 0,1");  // supervision goes on meanwhile
-  h.Ok();                  // the OK of its question moves the write on
-  EXPECT_EQ(h.state.StepIndex, 2);
-  EXPECT_EQ(h.Sent().back(), "AT+CPBW=,+420601111112,,\"MASTER2\"\r\n");
+// A refused write ends its step at once: the next entry follows within the
+// step's pause, as after an "OK", without waiting for some other answer.
+TEST(SavePBook, RefusalEndsTheStepAndTheNextEntryFollowsAtOnce) {
+  for (const char* refusal : {"ERROR", "+CME ERROR: 20", "+CMS ERROR: 500"}) {
+    Phonebook h;
+    h.Fill();
+    h.sim.SavePhoneClick();
+    h.Ok();
+    h.Forget();
+    h.Answer(refusal);  // MASTER1 refused
+    EXPECT_EQ(h.transcript, (Transcript{"pause 200", "send AT+CPBW=,+420601111112,,\"MASTER2\"\r\n"}))
+        << refusal;
+    EXPECT_EQ(h.state.StepIndex, 2) << refusal;
+  }
 }
 
 TEST(SavePBook, RefusedWhileBusyOrWithoutPort) {

@@ -32,11 +32,12 @@ TEST(LoadSMSs, ListFillsSlotsAndMemo) {
   EXPECT_EQ(h.sms.recipients[1], "");
   EXPECT_EQ(h.sms.texts[6], "");
   EXPECT_FALSE(h.state.DeviceReady);
+  // The unit lists its messages in ascending index order.
   h.FeedSplit(
-      "\r\n+CMGL: 1,\"STO UNSENT\",\"+420601\",,\r\n Credit please\r\n"
-      "\r\n+CMGL: 7,\"STO UNSENT\",\"+420607\",,\r\n Far slot\r\n"
-      "\r\n+CMGL: 3,\"STO UNSENT\",\"+420603\",,\r\n\r\n"
       "\r\n+CMGL: 0,\"STO UNSENT\",\"+420600\",,\r\nZero\r\n"
+      "\r\n+CMGL: 1,\"STO UNSENT\",\"+420601\",,\r\n Credit please\r\n"
+      "\r\n+CMGL: 3,\"STO UNSENT\",\"+420603\",,\r\n\r\n"
+      "\r\n+CMGL: 7,\"STO UNSENT\",\"+420607\",,\r\n Far slot\r\n"
       "\r\nOK\r\n",
       3);
   EXPECT_EQ(h.sms.recipients[1], "+420601");
@@ -46,23 +47,29 @@ TEST(LoadSMSs, ListFillsSlotsAndMemo) {
   EXPECT_EQ(h.sms.recipients[6], "");
   // One memo line per message; the empty text lets the next header run on.
   EXPECT_EQ(h.sms.memo,
+            " 0,\"STO UNSENT\",\"+420600\",,\"Zero\"\r\n"
             " 1,\"STO UNSENT\",\"+420601\",,\" Credit please\"\r\n"
-            " 7,\"STO UNSENT\",\"+420607\",,\" Far slot\"\r\n"
-            " 3,\"STO UNSENT\",\"+420603\",, 0,\"STO UNSENT\",\"+420600\",,\"Zero\"\r\n");
+            " 3,\"STO UNSENT\",\"+420603\",, 7,\"STO UNSENT\",\"+420607\",,\" Far slot\"\r\n");
   EXPECT_TRUE(h.state.DeviceReady);
   EXPECT_FALSE(h.state.SmsTextExpected);
 }
 
-TEST(LoadSMSs, TextLineThatIsAnAnswerMarkerIsTakenByItsRecogniser) {
-  Sms h;
-  h.sim.ButtonLoadSMSClick();
-  // A module sends the text line right behind its header, with no empty line.
-  h.Feed("\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,\r\n");
-  h.Feed("+CSQ: 20,99\r\n");  // taken as a signal line, not as the text
-  EXPECT_EQ(h.state.SignalLevel, 20);
-  EXPECT_TRUE(h.state.SmsTextExpected);
-  h.Feed(" real text\r\n");
-  EXPECT_EQ(h.sms.texts[2], " real text");
+// The line after a header is that message's text, whatever it holds: a
+// received text cannot pass for one of the unit's answers.
+TEST(LoadSMSs, LineAfterAHeaderIsTextWhateverItHolds) {
+  for (const char* text : {"+CSQ: 20,99", "OK", "+CMGW: 9", "+CPBR: 1,\"+999\",129,\"MASTER1\"",
+                           "+CSCA: \"+999\",145", "+CREG: 0,1", "ERROR"}) {
+    Sms h;
+    h.state.SignalLevel = 7;
+    h.sim.ButtonLoadSMSClick();
+    // A module sends the text line right behind its header, with no empty line.
+    h.Feed("\r\n+CMGL: 2,\"REC READ\",\"+420602\",,\r\n");
+    h.Feed(std::string(text) + "\r\n");
+    EXPECT_EQ(h.sms.texts[2], text) << text;
+    EXPECT_EQ(h.state.SignalLevel, 7) << text;
+    EXPECT_FALSE(h.state.DeviceReady) << text;  // the listing still runs
+    EXPECT_TRUE(h.Sent().size() == 1) << text;  // nothing sent in answer
+  }
 }
 
 TEST(LoadSMSs, BadHeaderIndexFailsAfterTheMemoGotTheHeader) {
@@ -124,44 +131,46 @@ TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
   EXPECT_EQ(h.Sent().size(), 6u);
 }
 
-TEST(SaveSMSs, StorageIndexChoosesTheNextSlot) {
+// The text just written belongs to the slot whose text was sent, wherever
+// the unit stored it: the next slot is always the one after it, and the
+// index the unit names is only recorded.
+TEST(SaveSMSs, StoredTextBelongsToTheSlotWhoseTextWasSent) {
   const struct {
     const char* answer;
-    int step_after;
-    const char* sent;  // nullptr: nothing
+    int slot;
+    const char* sent;
   } cases[] = {
-      {"+CMGW: 3", 4, "AT+CMGW=+420601000004\r\n"},
-      {"+CMGW:  1 ", 2, "AT+CMGW=+420601000002\r\n"},
-      {"+CMGW: 0", 1, nullptr},     // index 0: nothing more is sent
-      {"+CMGW: -4", -3, nullptr},
-      {"+CMGW: 6", 0, "AT+CMGL=ALL\r\n"},  // 6 or more ends the write phase
-      {"+CMGW: 29", 0, "AT+CMGL=ALL\r\n"},
+      {"+CMGW: 3", 3, "AT+CMGW=+420601000004\r\n"},
+      {"+CMGW:  1 ", 3, "AT+CMGW=+420601000004\r\n"},  // stored lower: still slot 4 next
+      {"+CMGW: 0", 1, "AT+CMGW=+420601000002\r\n"},
+      {"+CMGW: -4", 2, "AT+CMGW=+420601000003\r\n"},
+      {"+CMGW: 2147483647", 5, "AT+CMGW=+420601000006\r\n"},  // no arithmetic on it
+      {"+CMGW: 29", 6, "AT+CMGL=ALL\r\n"},                     // the last slot ends the phase
   };
   for (const auto& c : cases) {
     Sms h;
     h.FillSlots();
     h.state.SmsWritePending = true;
+    h.state.SmsStoreAwaited = true;
+    h.state.StepIndex = c.slot;
     h.Answer(c.answer);
-    EXPECT_EQ(h.state.StepIndex, c.step_after) << c.answer;
-    if (c.sent) {
-      EXPECT_EQ(h.Sent(), std::vector<std::string>{c.sent}) << c.answer;
-    } else {
-      EXPECT_TRUE(h.Sent().empty()) << c.answer;
-    }
+    EXPECT_EQ(h.Sent(), std::vector<std::string>{c.sent}) << c.answer;
+    EXPECT_TRUE(h.errors.empty()) << c.answer;
   }
 }
 
-TEST(SaveSMSs, NoPromptAfterAnErrorStopsTheWritePhaseSilently) {
+TEST(SaveSMSs, RefusedMessageIsReportedAndTheNextSlotFollowsAtOnce) {
   Sms h;
   h.FillSlots();
   h.sim.ButtonSaveSMSClick();
   for (int i = 0; i < 6; ++i) h.Ok();
-  h.Answer("+CMS ERROR: 322");
   h.Forget();
-  h.Ok();  // another command's OK moves nothing
-  EXPECT_TRUE(h.transcript.empty());
+  h.Answer("+CMS ERROR: 322");  // slot 1 refused at its "AT+CMGW="
+  EXPECT_EQ(h.transcript, (Transcript{"pause 200", "send AT+CMGW=+420601000002\r\n"}));
   EXPECT_TRUE(h.state.SmsWritePending);
-  EXPECT_EQ(h.sms.texts[1], " Text of slot 1");
+  EXPECT_TRUE(h.state.DeviceReady);
+  h.Feed("\r\n> ");
+  EXPECT_EQ(h.Sent().back(), " Text of slot 2\x1a");
 }
 
 TEST(SmsButtons, RefusedWhenBusyWithoutPortOrDuringThePhonebookWrite) {
@@ -182,6 +191,7 @@ TEST(SmsButtons, RefusedWhenBusyWithoutPortOrDuringThePhonebookWrite) {
 TEST(SmsMemo, LoneLineBreaksBecomePairs) {
   Sms h;
   h.sms.memo = "a\nb\rc";
+  h.state.SmsListing = true;
   h.state.SmsTextExpected = true;
   h.state.StepIndex = 9;
   h.Feed("t\r");

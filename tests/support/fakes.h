@@ -56,9 +56,11 @@ class FakeLog : public LogSurface {
   void SetLedVisible(bool visible) override { led = visible; }
   void AppendMonitorLine(std::string_view line) override { lines.emplace_back(line); }
   void AppendSentCommand(std::string_view bytes) override { sent.emplace_back(bytes); }
+  void AppendNote(std::string_view text) override { notes.emplace_back(text); }
   bool led = false;
   std::vector<std::string> lines;
   std::vector<std::string> sent;  // commands as handed to the port
+  std::vector<std::string> notes;
 };
 
 class FakeSupervisionSurface : public SupervisionSurface {
@@ -115,6 +117,14 @@ class FakeSmsSurface : public SmsSurface {
   std::vector<std::string> recipients;  // index = slot 1..6
   std::vector<std::string> texts;
   std::string memo;
+};
+
+class FakeSequenceSurface : public SequenceSurface {
+ public:
+  void ShowProgress(const SequenceProgress& p) override { progress.push_back(p); }
+  void SequenceEnded(const SequenceReport& report) override { reports.push_back(report); }
+  std::vector<SequenceProgress> progress;
+  std::vector<SequenceReport> reports;
 };
 
 // Cuts `bytes` into pieces at random points (fixed seed per call site).

@@ -21,7 +21,8 @@ struct Harness {
   FakeSupervisionSurface supervision;
   FakePhonebookSurface phonebook;
   FakeSmsSurface sms;
-  UnitEngine engine{state, port, pause, log, supervision, phonebook, sms};
+  FakeSequenceSurface sequences;
+  UnitEngine engine{state, port, pause, log, supervision, phonebook, sms, sequences};
   SimOperations& sim = engine.sim();
   DeviceLink& link = engine.link();
   std::vector<std::string> errors;  // what the error box would have shown

@@ -1,0 +1,169 @@
+// Following a write or delete sequence: its steps, the refusals the unit
+// answers with, its end, and the report.
+
+#include <string>
+
+#include "data/input_filters.h"
+#include "simcard/sim_operations.h"
+
+namespace vardolin {
+
+namespace {
+bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
+
+// A command as the technician reads it: without its line end, byte 26 shown.
+std::string Readable(std::string_view sent) {
+  std::string out;
+  for (char c : sent) {
+    if (c == '\r' || c == '\n') continue;
+    if (c == 26) {
+      out += "<Ctrl+Z>";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+bool IsSendableNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of(kPhoneSet) == std::string_view::npos;
+}
+
+bool SimOperations::WriteSequenceBusy() const {
+  return state_.PhonebookWriting || state_.SmsDeleting || state_.SmsWritePending ||
+         state_.PhonebookDeletePending ||
+         (run_ && run_->reading_back && (state_.PhonebookReading || state_.SmsListing));
+}
+
+void SimOperations::StartRun(SequenceKind kind, int steps) {
+  run_.emplace();
+  run_->kind = kind;
+  run_->steps = steps;
+}
+
+void SimOperations::Moved(int step, std::string doing) {
+  if (!run_) return;
+  run_->step = step;
+  run_->doing = std::move(doing);
+  run_->still_ticks = 0;
+  sequences_.ShowProgress({run_->kind, run_->step, run_->steps, run_->doing, {}});
+}
+
+void SimOperations::Tick() {
+  if (!run_) return;
+  if (++run_->still_ticks != kStallTicks) return;
+  sequences_.ShowProgress(
+      {run_->kind, run_->step, run_->steps, run_->doing, Readable(sender_.last_sent())});
+}
+
+SequenceReport SimOperations::Report(bool read_back) const {
+  SequenceReport report;
+  report.kind = run_->kind;
+  report.problems = run_->problems;
+  switch (run_->kind) {
+    case SequenceKind::kSavePhonebook:
+      report.items = CheckPhonebook(run_->entries, read_back ? std::optional(run_->read)
+                                                             : std::nullopt);
+      break;
+    case SequenceKind::kDeleteEntry:
+      report.items = {CheckDeletedEntry(run_->target_index, run_->target_node,
+                                        run_->target_state, run_->target_reason,
+                                        read_back ? std::optional(run_->read) : std::nullopt)};
+      break;
+    case SequenceKind::kSaveSms:
+      for (int i = 0; i < kSlotCount; ++i) {
+        const PlannedDeletion& d = run_->deletions[i];
+        if (d.state == StepState::kRefused) {
+          report.problems.push_back("message " + std::to_string(i + 1) +
+                                    " was not deleted first: " + d.reason);
+        }
+      }
+      report.items = CheckSmsSlots(run_->slot_plan, read_back ? std::optional(run_->listing)
+                                                          : std::nullopt);
+      break;
+    case SequenceKind::kDeleteSms:
+      report.items = CheckSmsDeletions(run_->deletions);
+      break;
+  }
+  return report;
+}
+
+void SimOperations::FinishRun() {
+  if (!run_) return;
+  const SequenceReport report = Report(run_->reading_back && !run_->read_back_refused);
+  run_.reset();
+  sequences_.SequenceEnded(report);
+}
+
+void SimOperations::AbandonSequence(const std::string& why) {
+  if (!run_) return;
+  SequenceReport report = Report(false);
+  report.interrupted = true;
+  report.problems.insert(report.problems.begin(),
+                         "interrupted at step " + std::to_string(run_->step) + " of " +
+                             std::to_string(run_->steps) + " (" + run_->doing + "): " + why);
+  run_.reset();
+  sequences_.SequenceEnded(report);
+}
+
+Refusal SimOperations::TakeRefusal() {
+  const std::string reason = state_.RxLine;
+  if (state_.PhonebookDeletePending) {
+    // The deletion was refused; the read sent behind it still runs and
+    // shows the entry where it is.
+    if (run_ && run_->kind == SequenceKind::kDeleteEntry) {
+      run_->target_state = StepState::kRefused;
+      run_->target_reason = reason;
+    }
+    return Refusal::kAsOk;
+  }
+  if (state_.PhonebookWriting) {
+    if (run_ && run_->kind == SequenceKind::kSavePhonebook) {
+      if (state_.StepIndex == 0) {
+        run_->problems.push_back("the unit refused to purge its phonebook (" + reason +
+                                 "): older entries may stand beside the new ones");
+      } else if (state_.StepIndex >= 1 && state_.StepIndex <= kEntryCount) {
+        PlannedEntry& entry = run_->entries[state_.StepIndex - 1];
+        if (entry.state == StepState::kAwaiting) {
+          entry.state = StepState::kRefused;
+          entry.reason = reason;
+        }
+      }
+    }
+    return Refusal::kAsOk;
+  }
+  if (state_.SmsDeleting) {
+    if (run_ && IsSlot(state_.StepIndex)) {
+      PlannedDeletion& deletion = run_->deletions[state_.StepIndex - 1];
+      if (deletion.state == StepState::kAwaiting) {
+        deletion.state = StepState::kRefused;
+        deletion.reason = reason;
+      }
+    }
+    return Refusal::kAsOk;
+  }
+  if (state_.SmsWritePending && (state_.SmsPromptAwaited || state_.SmsStoreAwaited)) {
+    // The write phase moves on the storage answers, not on "OK": a refused
+    // message is its slot's storage answer, and the next slot follows.
+    state_.SmsPromptAwaited = false;
+    state_.SmsStoreAwaited = false;
+    const int slot = state_.StepIndex;
+    if (run_ && IsSlot(slot)) {
+      run_->slot_plan[slot - 1].state = StepState::kRefused;
+      run_->slot_plan[slot - 1].reason = reason;
+    }
+    state_.DeviceReady = true;  // as the "OK" after a stored message leaves it
+    WriteSlotsFrom(slot + 1, false);
+    return Refusal::kHandled;
+  }
+  if (run_ && run_->reading_back && (state_.PhonebookReading || state_.SmsListing)) {
+    run_->read_back_refused = true;
+    run_->problems.push_back("the unit refused the read-back (" + reason +
+                             "): nothing could be checked");
+    return Refusal::kAsOk;
+  }
+  return Refusal::kOutside;
+}
+
+}  // namespace vardolin
