@@ -79,27 +79,53 @@ class Startup {
 
 }  // namespace
 
-int RunProgram(QApplication& app, const ProgramOptions& options) {
-  QApplication::setApplicationName(kApplicationTitle);
+// The program's parts, wired as they run: the window's engine takes the
+// port's events, a lost device ends the running sequence, and a device that
+// is back gets the start-up handshake first.
+struct Program::Parts {
   LinkState state;
   ThreadPause pause;
-  ComPort port(nullptr, options.chooser, options.simulator_folder);
-  TForm1 form(state, port, pause);
-  QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
-  // One box per lost connection, shown once the port's own event is done.
-  QObject::connect(&port, &ComPort::LinkLost, &form, [&form](const std::string& message) {
-    QTimer::singleShot(0, &form, [message] { ShowErrorBox(message); });
-  });
-  const std::filesystem::path settings_path = options.settings_path.empty()
-                                                  ? ResolveSettingsPath(OwnExecutablePath())
-                                                  : options.settings_path;
-  Startup startup(form, state, port, settings_path);
-  form.SetLifecycleHooks([&] { startup.FormCreate(); }, [&] { startup.FormClose(); });
-  form.FormCreate();
-  if (startup.port_number() == 0) return 1;
+  ComPort port;
+  TForm1 form;
+  Startup startup;
+
+  explicit Parts(const ProgramOptions& options)
+      : port(nullptr, options.chooser, options.simulator_folder),
+        form(state, port, pause),
+        startup(form, state, port,
+                options.settings_path.empty() ? ResolveSettingsPath(OwnExecutablePath())
+                                              : options.settings_path) {
+    QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
+    QObject::connect(&port, &ComPort::LinkLost, &form, [this](const std::string& message) {
+      form.LinkLost();
+      // One box per lost connection, shown once the port's own event is done.
+      QTimer::singleShot(0, &form, [message] { ShowErrorBox(message); });
+    });
+    QObject::connect(&port, &ComPort::LinkRestored, &form, [this] { form.LinkRestored(); });
+    form.SetLifecycleHooks([this] { startup.FormCreate(); }, [this] { startup.FormClose(); });
+  }
+};
+
+Program::Program(const ProgramOptions& options) : parts_(std::make_unique<Parts>(options)) {}
+Program::~Program() = default;
+
+bool Program::Start() {
+  parts_->form.FormCreate();
+  return parts_->startup.port_number() != 0;
+}
+
+TForm1& Program::form() { return parts_->form; }
+ComPort& Program::port() { return parts_->port; }
+LinkState& Program::state() { return parts_->state; }
+
+int RunProgram(QApplication& app, const ProgramOptions& options) {
+  QApplication::setApplicationName(kApplicationTitle);
+  Program program(options);
+  if (!program.Start()) return 1;
+  TForm1& form = program.form();
   form.show();
   if (options.on_shown) {
-    QTimer::singleShot(0, &form, [&] { options.on_shown(form, port); });
+    QTimer::singleShot(0, &form, [&] { options.on_shown(form, program.port()); });
   }
   app.exec();
   return 0;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/com_port.h"
@@ -17,6 +19,33 @@ struct ProgramOptions {
   std::filesystem::path settings_path;   // empty: beside the program (or per user)
   // Called with the window once it is shown (tests drive it from here).
   std::function<void(class TForm1&, ComPort&)> on_shown;
+};
+
+class TForm1;
+struct LinkState;
+
+// The program's window, port and link state, wired as the program runs
+// them. The program and the integration tests start it the same way.
+class Program {
+ public:
+  explicit Program(const ProgramOptions& options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Start-up as the window is built: reads the settings file, sends "ATE",
+  // which opens the port (asking for one first), and sets the link's
+  // starting values. True when a port was opened: the window may be shown.
+  // An error on the way has been shown in the error box.
+  bool Start();
+
+  TForm1& form();
+  ComPort& port();
+  LinkState& state();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
 };
 
 // Runs the program; returns when it has ended. The exit code is 0 after the

@@ -8,7 +8,7 @@ namespace vardolin {
 
 namespace {
 
-bool PhonebookReadRuns(const LinkState& s) { return s.PhonebookReading && !s.DeviceReady; }
+bool PhonebookReadRuns(const LinkState& s) { return s.PhonebookReading; }
 bool SmsListingRuns(const LinkState& s) { return s.SmsListing; }
 bool StoredIndexAwaited(const LinkState& s) { return s.SmsStoreAwaited; }
 

@@ -17,7 +17,8 @@
 //   message that holds it. "OK" there always ends the listing: nothing tells
 //   the unit's final result from a text line "OK", so a text that forges one
 //   ends the listing early, and what comes after it is not taken at all.
-// - "+CPBR" counts only while a phonebook read runs and the link is busy.
+// - "+CPBR" counts only while a phonebook read runs, from its command to its
+//   own final result (another command's "OK" may free the link meanwhile).
 // - "+CMGL" counts only while a listing runs; "+CMGW" only while an SMS
 //   write waits for it.
 // - Signal, registration, operator and SMS-centre answers count anywhere

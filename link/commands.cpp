@@ -17,12 +17,11 @@ void PacedSender::Send(Command command, std::string_view text) {
   if (row.pause_ms > 0) pause_.Sleep(row.pause_ms);
   if (!row.port_test || port_.ComNumber() != 0) {
     std::string bytes(text);
-    if (command == Command::kPromptReply) {
-      bytes += kCtrlZ;
-    } else {
-      bytes += kLineEnd;
-    }
-    Put(bytes);
+    const bool prompt_reply = command == Command::kPromptReply;
+    bytes += prompt_reply ? std::string(1, kCtrlZ) : std::string(kLineEnd);
+    // The text at the prompt belongs to its "AT+CMGW=", which has its own
+    // final result.
+    Put(bytes, !prompt_reply);
   }
   if (row.marks_busy) state_.DeviceReady = false;
 }
@@ -30,12 +29,17 @@ void PacedSender::Send(Command command, std::string_view text) {
 void PacedSender::SendDirect(std::string_view text) {
   std::string bytes(text);
   bytes += kLineEnd;
-  Put(bytes);
+  Put(bytes, true);
 }
 
-void PacedSender::Put(const std::string& bytes) {
+void PacedSender::Put(const std::string& bytes, bool awaits_result) {
   port_.PutString(bytes);
   last_sent_ = bytes;
+  if (awaits_result) {
+    std::deque<std::string>& awaited = state_.AwaitedResults;
+    if (awaited.size() >= kMaxAwaitedResults) awaited.pop_front();
+    awaited.emplace_back(bytes.substr(0, bytes.size() - kLineEnd.size()));
+  }
   // Logged once the port took it: a send that failed to open the port went
   // nowhere.
   log_.AppendSentCommand(bytes);

@@ -18,6 +18,10 @@ namespace vardolin {
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr char kCtrlZ = 26;  // ends the SMS text at the prompt
 
+// How many commands may wait for their final result at once; beyond that
+// (a unit that stopped answering) the oldest is forgotten.
+inline constexpr std::size_t kMaxAwaitedResults = 16;
+
 // Fixed command texts (without their line end).
 inline constexpr std::string_view kEchoOff = "ATE";
 inline constexpr std::string_view kNoOperation = "AT";
@@ -79,7 +83,8 @@ inline constexpr CommandRow kCommandTable[] = {
 const CommandRow& RowOf(Command command);
 
 // The one way commands reach the port: every command, paced or direct, goes
-// through here and is written to the log as it is handed to the port.
+// through here, is written to the log as it is handed to the port, and
+// waits for its final result in LinkState::AwaitedResults.
 class PacedSender {
  public:
   PacedSender(LinkState& state, SerialPort& port, Pause& pause, LogSurface& log)
@@ -101,7 +106,7 @@ class PacedSender {
   const std::string& last_sent() const { return last_sent_; }
 
  private:
-  void Put(const std::string& bytes);
+  void Put(const std::string& bytes, bool awaits_result);
 
   LinkState& state_;
   SerialPort& port_;

@@ -1,6 +1,7 @@
 #include "link/dispatcher.h"
 
 #include "link/answer_classifier.h"
+#include "link/commands.h"
 
 namespace vardolin {
 
@@ -31,11 +32,13 @@ void Dispatcher::DispatchLine() {
 // The "OK" frame. Every "OK" runs all its steps, whatever command it
 // answers, so an "OK" to a supervision question also moves a running
 // sequence on by one step.
-void Dispatcher::TakeOk() {
-  // The "OK" of a deletion answers the deletion, and the "OK" of a stored
-  // message answers its write: neither ends the read or list sent behind it.
-  const bool ends_reads = !state_.PhonebookDeletePending && !state_.SmsStoreOkPending;
-  state_.SmsStoreOkPending = false;
+void Dispatcher::TakeOk() { OkFrame(TakeAwaited()); }
+
+void Dispatcher::OkFrame(const std::optional<std::string>& answered) {
+  if (answered) sequences_.CommandAnswered(*answered);
+  // Without a record of what was sent, the "OK" of a deletion is known by
+  // its flag: it answers the deletion, not the read sent behind it.
+  const bool ends_reads = answered || !state_.PhonebookDeletePending;
   state_.DeviceReady = true;
   if (state_.PhonebookDeletePending) {
     // The "OK" of a deletion must not free the link: the read sent behind
@@ -43,7 +46,7 @@ void Dispatcher::TakeOk() {
     state_.DeviceReady = false;
     state_.PhonebookDeletePending = false;
   }
-  if (ends_reads) EndReads();
+  if (ends_reads) EndReads(answered);
   if (state_.PhonebookWriting) {
     sequences_.PhonebookWriteStep();
   } else if (state_.SmsDeleting) {
@@ -52,12 +55,22 @@ void Dispatcher::TakeOk() {
   supervision_.AskCentre();
 }
 
-void Dispatcher::EndReads() {
-  if (state_.PhonebookReading) {
+std::optional<std::string> Dispatcher::TakeAwaited() {
+  if (state_.AwaitedResults.empty()) return std::nullopt;
+  std::string oldest = std::move(state_.AwaitedResults.front());
+  state_.AwaitedResults.pop_front();
+  return oldest;
+}
+
+void Dispatcher::EndReads(const std::optional<std::string>& answered) {
+  // Without a record of what was sent (a unit that spoke first), a final
+  // result ends whichever read runs.
+  const bool any = !answered;
+  if (state_.PhonebookReading && (any || answered == kReadPhonebook)) {
     state_.PhonebookReading = false;
     sequences_.PhonebookReadEnded();
   }
-  if (state_.SmsListing) {
+  if (state_.SmsListing && (any || answered == kListSms)) {
     state_.SmsListing = false;
     state_.SmsTextExpected = false;
     state_.SmsTextContinues = false;
@@ -71,14 +84,15 @@ void Dispatcher::EndReads() {
 // sequence until some unrelated "OK" arrives. Outside those sequences it
 // frees nothing, as before; a read it answers has ended all the same.
 void Dispatcher::TakeFinalError() {
-  switch (sequences_.TakeRefusal()) {
+  const std::optional<std::string> refused = TakeAwaited();
+  switch (sequences_.TakeRefusal(refused)) {
     case Refusal::kAsOk:
-      TakeOk();
+      OkFrame(refused);
       break;
     case Refusal::kHandled:
       break;
     case Refusal::kOutside:
-      if (!state_.PhonebookDeletePending && !state_.SmsStoreOkPending) EndReads();
+      if (refused || !state_.PhonebookDeletePending) EndReads(refused);
       break;
   }
 }

@@ -4,6 +4,9 @@
 // commands that caused them: the flags of LinkState alone decide what an
 // "OK" moves on.
 
+#include <optional>
+#include <string>
+
 #include "link/link_state.h"
 #include "link/sim_sequences.h"
 #include "link/supervision.h"
@@ -20,8 +23,12 @@ class Dispatcher {
   void TakeFinalError();
 
  private:
-  // The final result that ends a phonebook read or an SMS listing.
-  void EndReads();
+  // The "OK" frame for a final result that answered `answered`.
+  void OkFrame(const std::optional<std::string>& answered);
+  // The command a final result answers: the oldest still waiting.
+  std::optional<std::string> TakeAwaited();
+  // Ends the phonebook read or SMS listing that `answered` was.
+  void EndReads(const std::optional<std::string>& answered);
 
   LinkState& state_;
   Supervision& supervision_;

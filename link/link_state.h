@@ -6,6 +6,7 @@
 // field: who writes it.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -60,10 +61,14 @@ struct LinkState {
   bool SmsPromptAwaited = false;
   // SMS sequences: the text went out at the prompt and waits for "+CMGW".
   bool SmsStoreAwaited = false;
-  // SMS sequences set it at a "+CMGW" answer, the "OK" frame clears it: that
-  // message's "OK" is still due, and it answers the write, not the command
-  // already sent behind the storage answer (the next write, or the list).
-  bool SmsStoreOkPending = false;
+  // The paced sender adds each command it sends (without its line end), the
+  // dispatcher takes the oldest off at each final result. The unit answers
+  // its commands in order, so the oldest is the one a final result ends:
+  // a read ends at its own final result, not at that of a question sent
+  // before it (the SMS centre's) or of a command it was sent behind (a
+  // deletion, a stored message). It decides nothing else: every "OK" still
+  // moves the running sequence.
+  std::deque<std::string> AwaitedResults;
 };
 
 }  // namespace vardolin

@@ -5,6 +5,9 @@
 // that owns it; the phonebook and SMS sequences (simcard/) implement them.
 // Each operation works on LinkState::RxLine and may throw ConversionError.
 
+#include <optional>
+#include <string>
+
 namespace vardolin {
 
 // What a final error result ended.
@@ -28,7 +31,10 @@ class SimSequences {
   virtual void AnswerTextPrompt() = 0;    // RxLine became "> "
   // A final error result ("ERROR", "+CME ERROR: <n>", "+CMS ERROR: <n>")
   // in RxLine, while a phonebook or SMS write or delete sequence may run.
-  virtual Refusal TakeRefusal() = 0;
+  // `refused`: the command it answers, when known (the oldest awaiting one).
+  virtual Refusal TakeRefusal(const std::optional<std::string>& refused) = 0;
+  // An "OK" answered `command` (the oldest awaiting one).
+  virtual void CommandAnswered(const std::string& command) = 0;
   // The final result that ended a phonebook read or an SMS listing.
   virtual void PhonebookReadEnded() = 0;
   virtual void SmsListEnded() = 0;
@@ -45,7 +51,8 @@ class NoSimSequences : public SimSequences {
   void TakeSmsText() override {}
   void TakeSmsTextMore() override {}
   void AnswerTextPrompt() override {}
-  Refusal TakeRefusal() override { return Refusal::kOutside; }
+  Refusal TakeRefusal(const std::optional<std::string>&) override { return Refusal::kOutside; }
+  void CommandAnswered(const std::string&) override {}
   void PhonebookReadEnded() override {}
   void SmsListEnded() override {}
 };

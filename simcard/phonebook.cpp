@@ -127,12 +127,6 @@ void SimOperations::TakePhonebookEntry() {
 
 void SimOperations::PhonebookWriteStep() {
   state_.DeviceReady = false;
-  // The "OK" that brought us here answered the step before, unless a
-  // refusal already said otherwise.
-  if (run_ && state_.StepIndex >= 1 && state_.StepIndex <= kEntryCount) {
-    PlannedEntry& done = run_->entries[state_.StepIndex - 1];
-    if (done.state == StepState::kAwaiting) done.state = StepState::kAnswered;
-  }
   ++state_.StepIndex;
   if (state_.StepIndex >= 1 && state_.StepIndex <= kEntryCount) {
     const int step = state_.StepIndex;
@@ -141,6 +135,7 @@ void SimOperations::PhonebookWriteStep() {
     PlannedEntry* planned = run_ ? &run_->entries[step - 1] : nullptr;
     if (planned) {
       *planned = {text, StepState::kAwaiting, {}};
+      run_->entries_in_flight.push_back(step);
       Moved(step + 1, "writing " + std::string(name));
     }
     if (text.empty()) {

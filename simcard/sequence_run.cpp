@@ -107,7 +107,109 @@ void SimOperations::AbandonSequence(const std::string& why) {
   sequences_.SequenceEnded(report);
 }
 
-Refusal SimOperations::TakeRefusal() {
+namespace {
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+// The message index of an "AT+CMGD=<n>" that we sent; 0 for anything else.
+int DeletedIndex(std::string_view command) {
+  if (!StartsWith(command, kDeleteSmsPrefix)) return 0;
+  command.remove_prefix(kDeleteSmsPrefix.size());
+  if (command.size() != 1 || command[0] < '1' || command[0] > '6') return 0;
+  return command[0] - '0';
+}
+bool IsEntryWrite(std::string_view command) {
+  return StartsWith(command, kWriteEntryPrefix) || command == kNoOperation;
+}
+bool IsEntryDeletion(std::string_view command) {
+  return StartsWith(command, kDeleteEntryPrefix) && !StartsWith(command, kWriteEntryPrefix);
+}
+}  // namespace
+
+void SimOperations::CommandAnswered(const std::string& command) {
+  if (!run_) return;
+  if (IsEntryWrite(command) && !run_->entries_in_flight.empty()) {
+    PlannedEntry& entry = run_->entries[run_->entries_in_flight.front() - 1];
+    run_->entries_in_flight.pop_front();
+    if (entry.state == StepState::kAwaiting) entry.state = StepState::kAnswered;
+  } else if (IsEntryDeletion(command) && run_->target_state == StepState::kAwaiting) {
+    run_->target_state = StepState::kAnswered;
+  } else if (const int index = DeletedIndex(command); index != 0) {
+    PlannedDeletion& deletion = run_->deletions[index - 1];
+    if (deletion.state == StepState::kAwaiting) deletion.state = StepState::kAnswered;
+  }
+}
+
+Refusal SimOperations::TakeRefusal(const std::optional<std::string>& refused) {
+  if (!refused) return RefusalByFlags();
+  const std::string reason = state_.RxLine;
+  const std::string& command = *refused;
+  if (command == kPurgePhonebook) {
+    if (run_ && run_->kind == SequenceKind::kSavePhonebook) {
+      run_->problems.push_back("the unit refused to purge its phonebook (" + reason +
+                               "): older entries may stand beside the new ones");
+    }
+    return Refusal::kAsOk;
+  }
+  if (IsEntryWrite(command) && (state_.PhonebookWriting || (run_ && !run_->entries_in_flight.empty()))) {
+    if (run_ && !run_->entries_in_flight.empty()) {
+      PlannedEntry& entry = run_->entries[run_->entries_in_flight.front() - 1];
+      run_->entries_in_flight.pop_front();
+      if (entry.state == StepState::kAwaiting) {
+        entry.state = StepState::kRefused;
+        entry.reason = reason;
+      }
+    }
+    return Refusal::kAsOk;
+  }
+  if (IsEntryDeletion(command)) {
+    if (run_ && run_->kind == SequenceKind::kDeleteEntry) {
+      run_->target_state = StepState::kRefused;
+      run_->target_reason = reason;
+    }
+    return Refusal::kAsOk;
+  }
+  if (const int index = DeletedIndex(command); index != 0) {
+    if (run_) {
+      PlannedDeletion& deletion = run_->deletions[index - 1];
+      if (deletion.state == StepState::kAwaiting) {
+        deletion.state = StepState::kRefused;
+        deletion.reason = reason;
+      }
+    }
+    return Refusal::kAsOk;
+  }
+  if (StartsWith(command, kWriteSmsPrefix)) {
+    if (state_.SmsWritePending && (state_.SmsPromptAwaited || state_.SmsStoreAwaited)) {
+      return RefuseSlotWrite(reason);
+    }
+    return Refusal::kOutside;
+  }
+  if ((command == kReadPhonebook || command == kListSms) && run_ && run_->reading_back) {
+    run_->read_back_refused = true;
+    run_->problems.push_back("the unit refused the read-back (" + reason +
+                             "): nothing could be checked");
+    return Refusal::kAsOk;
+  }
+  // A supervision question, or anything else outside the sequences: an
+  // error result changes nothing; the sequence waits for its own answer.
+  return Refusal::kOutside;
+}
+
+Refusal SimOperations::RefuseSlotWrite(const std::string& reason) {
+  state_.SmsPromptAwaited = false;
+  state_.SmsStoreAwaited = false;
+  const int slot = state_.StepIndex;
+  if (run_ && IsSlot(slot)) {
+    run_->slot_plan[slot - 1].state = StepState::kRefused;
+    run_->slot_plan[slot - 1].reason = reason;
+  }
+  state_.DeviceReady = true;  // as the "OK" after a stored message leaves it
+  WriteSlotsFrom(slot + 1, false);
+  return Refusal::kHandled;
+}
+
+Refusal SimOperations::RefusalByFlags() {
   const std::string reason = state_.RxLine;
   if (state_.PhonebookDeletePending) {
     // The deletion was refused; the read sent behind it still runs and
@@ -119,16 +221,15 @@ Refusal SimOperations::TakeRefusal() {
     return Refusal::kAsOk;
   }
   if (state_.PhonebookWriting) {
-    if (run_ && run_->kind == SequenceKind::kSavePhonebook) {
-      if (state_.StepIndex == 0) {
-        run_->problems.push_back("the unit refused to purge its phonebook (" + reason +
-                                 "): older entries may stand beside the new ones");
-      } else if (state_.StepIndex >= 1 && state_.StepIndex <= kEntryCount) {
-        PlannedEntry& entry = run_->entries[state_.StepIndex - 1];
-        if (entry.state == StepState::kAwaiting) {
-          entry.state = StepState::kRefused;
-          entry.reason = reason;
-        }
+    if (run_ && run_->kind == SequenceKind::kSavePhonebook && state_.StepIndex == 0) {
+      run_->problems.push_back("the unit refused to purge its phonebook (" + reason +
+                               "): older entries may stand beside the new ones");
+    } else if (run_ && run_->kind == SequenceKind::kSavePhonebook && state_.StepIndex >= 1 &&
+               state_.StepIndex <= kEntryCount) {
+      PlannedEntry& entry = run_->entries[state_.StepIndex - 1];
+      if (entry.state == StepState::kAwaiting) {
+        entry.state = StepState::kRefused;
+        entry.reason = reason;
       }
     }
     return Refusal::kAsOk;
@@ -144,24 +245,7 @@ Refusal SimOperations::TakeRefusal() {
     return Refusal::kAsOk;
   }
   if (state_.SmsWritePending && (state_.SmsPromptAwaited || state_.SmsStoreAwaited)) {
-    // The write phase moves on the storage answers, not on "OK": a refused
-    // message is its slot's storage answer, and the next slot follows.
-    state_.SmsPromptAwaited = false;
-    state_.SmsStoreAwaited = false;
-    const int slot = state_.StepIndex;
-    if (run_ && IsSlot(slot)) {
-      run_->slot_plan[slot - 1].state = StepState::kRefused;
-      run_->slot_plan[slot - 1].reason = reason;
-    }
-    state_.DeviceReady = true;  // as the "OK" after a stored message leaves it
-    WriteSlotsFrom(slot + 1, false);
-    return Refusal::kHandled;
-  }
-  if (run_ && run_->reading_back && (state_.PhonebookReading || state_.SmsListing)) {
-    run_->read_back_refused = true;
-    run_->problems.push_back("the unit refused the read-back (" + reason +
-                             "): nothing could be checked");
-    return Refusal::kAsOk;
+    return RefuseSlotWrite(reason);
   }
   return Refusal::kOutside;
 }

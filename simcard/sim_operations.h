@@ -9,6 +9,7 @@
 // told how far the sequence got and how it ended (SequenceSurface).
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -65,7 +66,8 @@ class SimOperations : public SimSequences {
   void TakeSmsText() override;
   void TakeSmsTextMore() override;
   void AnswerTextPrompt() override;
-  Refusal TakeRefusal() override;
+  Refusal TakeRefusal(const std::optional<std::string>& refused) override;
+  void CommandAnswered(const std::string& command) override;
   void PhonebookReadEnded() override;
   void SmsListEnded() override;
 
@@ -93,6 +95,7 @@ class SimOperations : public SimSequences {
     std::vector<std::string> problems;
     // Save PBook.
     std::array<PlannedEntry, 17> entries{};
+    std::deque<int> entries_in_flight;  // steps sent and not yet answered, oldest first
     std::vector<ReadEntry> read;
     // Delete PNum.
     std::string target_index;
@@ -120,6 +123,13 @@ class SimOperations : public SimSequences {
   // Sends "AT+CMGW=" for `slot`, or goes past slots whose recipient cannot be
   // sent; after the last slot, the closing list.
   void WriteSlotsFrom(int slot, bool first);
+
+  // The flags alone say which step an error result refused (what a unit
+  // that answered before any command of ours leaves).
+  Refusal RefusalByFlags();
+  // The write phase of Save SMSs: the refused message is its slot's
+  // answer, and the next slot follows.
+  Refusal RefuseSlotWrite(const std::string& reason);
 
   void StartRun(SequenceKind kind, int steps);
   void Moved(int step, std::string doing);

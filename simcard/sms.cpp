@@ -104,12 +104,6 @@ void SimOperations::ButtonDeleteSMSClick() {
 }
 
 void SimOperations::SmsDeleteStep() {
-  // The "OK" that brought us here answered the deletion before, unless a
-  // refusal already said otherwise.
-  if (run_ && IsSlot(state_.StepIndex)) {
-    PlannedDeletion& done = run_->deletions[state_.StepIndex - 1];
-    if (done.state == StepState::kAwaiting) done.state = StepState::kAnswered;
-  }
   ++state_.StepIndex;
   if (state_.StepIndex < 7) {
     if (run_ && IsSlot(state_.StepIndex)) {
@@ -175,7 +169,6 @@ void SimOperations::TakeStoredIndex() {
   CutThrough(line, ':');
   const std::int32_t stored = StrToInt(Trim(line));
   state_.SmsStoreAwaited = false;
-  state_.SmsStoreOkPending = true;
   const int slot = state_.StepIndex;
   if (run_ && IsSlot(slot)) {
     run_->slot_plan[slot - 1].state = StepState::kAnswered;

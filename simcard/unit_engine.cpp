@@ -21,7 +21,7 @@ void UnitEngine::LinkLost() {
   state_.LastListedIndex.reset();
   state_.SmsPromptAwaited = false;
   state_.SmsStoreAwaited = false;
-  state_.SmsStoreOkPending = false;
+  state_.AwaitedResults.clear();
   state_.StepIndex = 0;
   state_.DeviceReady = false;
   link_.receiver().Reset();

@@ -528,6 +528,14 @@ void TForm1::Timer1Timer() {
   Guarded([this] { engine_.Tick(); });
 }
 
+void TForm1::LinkLost() {
+  Guarded([this] { engine_.LinkLost(); });
+}
+
+void TForm1::LinkRestored() {
+  Guarded([this] { engine_.LinkRestored(); });
+}
+
 void TForm1::LoadPHONEClick() {
   Guarded([this] { engine_.sim().LoadPHONEClick(); });
 }

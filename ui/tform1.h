@@ -72,6 +72,9 @@ class TForm1 : public QWidget,
 
   void ApdComPort1TriggerAvail(std::uint16_t Count);
   void Timer1Timer();
+  // The port lost its device, and has it again.
+  void LinkLost();
+  void LinkRestored();
 
   void LoadPHONEClick();
   void SavePhoneClick();

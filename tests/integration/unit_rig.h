@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/startup.h"
 #include "link/link_state.h"
 #include "platform/com_port.h"
 #include "platform/guard.h"
@@ -123,62 +124,74 @@ class UnitRig {
   // `card`: the SIM the unit starts with; `faults`: further kestrune-sim
   // options (latency, splitting, refused commands, ...).
   explicit UnitRig(const SimCard& card, std::vector<std::string> faults = {}) {
-    unitsim::SaveSimFile(dir_ / "unit.sim", card);
-    std::vector<std::string> args = {"--publish-dir",   dir_ / "ports", "--sim",
-                                     dir_ / "unit.sim", "--dump-state", dump_path()};
-    args.insert(args.end(), faults.begin(), faults.end());
-    sim_ = std::make_unique<SimProcess>(args);
-    // The first stdout line is printed once the link is published.
-    if (sim_->device().empty()) {
-      sim_.reset();
-      throw std::runtime_error("kestrune-sim did not start");
-    }
+    faults_ = std::move(faults);
+    StartUnit(card);
 
     const std::string device = sim_->device();
-    port_ = std::make_unique<ComPort>(
-        nullptr,
-        [device](const std::vector<PortEntry>& entries) -> std::optional<int> {
-          for (const PortEntry& entry : entries)
-            if (entry.device == device) return entry.number;
-          return std::nullopt;
-        },
-        dir_ / "ports");
-    form_ = std::make_unique<TForm1>(state_, *port_, pause_);
+    ProgramOptions options;
+    options.chooser = [device](const std::vector<PortEntry>& entries) -> std::optional<int> {
+      for (const PortEntry& entry : entries)
+        if (entry.device == device) return entry.number;
+      return std::nullopt;
+    };
+    options.simulator_folder = dir_ / "ports";
+    options.settings_path = dir_ / "vardolin.ini";
+    program_ = std::make_unique<Program>(options);
     // The reports that would open the modal report box, recorded instead.
-    form_->SetReportShower([this](const SequenceReport& report) { shown_.push_back(report); });
+    form().SetReportShower([this](const SequenceReport& report) { shown_.push_back(report); });
     // The test drives the supervision timer itself (Timer1Timer): left
     // running, it would grey the device buttons a second after the window
     // opens and ask the unit for its registration in the middle of a
     // sequence, at a moment the test does not choose.
-    form_->timer()->stop();
-    QObject::connect(port_.get(), &ComPort::TriggerAvail, form_.get(),
-                     &TForm1::ApdComPort1TriggerAvail);
-    form_->show();
-    if (!QTest::qWaitForWindowExposed(form_.get())) throw std::runtime_error("window not shown");
-
-    // What start-up does: the first command opens the port (through the
-    // chooser), and its "OK" must not ask for the SMS centre.
-    port_->PutString("ATE\r\n");
-    state_.CentreQueried = true;
-    if (!WaitFor([this] { return state_.DeviceReady; }))
+    form().timer()->stop();
+    // Start-up as the program runs it: "ATE" opens the port through the
+    // chooser, and its "OK" does not ask for the SMS centre.
+    if (!program_->Start()) throw std::runtime_error("start-up opened no port");
+    form().show();
+    if (!QTest::qWaitForWindowExposed(&form())) throw std::runtime_error("window not shown");
+    if (!WaitFor([this] { return state().DeviceReady; }))
       throw std::runtime_error("the unit did not answer ATE");
   }
 
   ~UnitRig() {
-    form_.reset();
-    port_.reset();
+    program_.reset();
     if (sim_) sim_->Stop();
   }
 
   UnitRig(const UnitRig&) = delete;
   UnitRig& operator=(const UnitRig&) = delete;
 
-  TForm1& form() { return *form_; }
-  LinkState& state() { return state_; }
+  TForm1& form() const { return program_->form(); }
+  LinkState& state() const { return program_->state(); }
+  ComPort& port() const { return program_->port(); }
   const std::vector<std::string>& errors() const { return errors_.messages(); }
   // The sequence reports that opened the report box, in order.
   const std::vector<SequenceReport>& shown_reports() const { return shown_; }
-  std::string dump_path() const { return dir_ / "state.sim"; }
+  std::string dump_path() const { return dir_ / ("state" + std::to_string(units_) + ".sim"); }
+
+  // The unit goes away as a pulled cable or a dead unit does: its simulator
+  // is killed without a word.
+  void KillUnit() {
+    if (sim_) sim_->Stop(SIGKILL);
+    sim_.reset();
+  }
+  // Another unit, with `card`, under the simulator's options of the first one
+  // (give "--port-name" to have it come back under the same name). The state
+  // dump is then the new unit's.
+  void StartUnit(const SimCard& card) {
+    ++units_;
+    const std::string sim_file = dir_ / ("unit" + std::to_string(units_) + ".sim");
+    unitsim::SaveSimFile(sim_file, card);
+    std::vector<std::string> args = {"--publish-dir", dir_ / "ports", "--sim", sim_file,
+                                     "--dump-state", dump_path()};
+    args.insert(args.end(), faults_.begin(), faults_.end());
+    sim_ = std::make_unique<SimProcess>(args);
+    // The first stdout line is printed once the link is published.
+    if (sim_->device().empty()) {
+      sim_.reset();
+      throw std::runtime_error("kestrune-sim did not start");
+    }
+  }
 
   // Runs the event loop until `condition` holds; false at the deadline.
   static bool WaitFor(const std::function<bool()>& condition, int ms = kAnswerDeadlineMs) {
@@ -196,7 +209,7 @@ class UnitRig {
 
   template <typename W = QWidget>
   W* Get(const char* name) const {
-    W* widget = qobject_cast<W*>(form_->control(name));
+    W* widget = qobject_cast<W*>(form().control(name));
     if (!widget) throw std::runtime_error(std::string("no control ") + name);
     return widget;
   }
@@ -259,12 +272,12 @@ class UnitRig {
   // of the last message write, frees the link while the command sent behind
   // it is still being answered.
   bool WaitForOks(int oks_before, int oks) const {
-    return WaitFor([&] { return Oks() >= oks_before + oks && state_.DeviceReady; });
+    return WaitFor([&] { return Oks() >= oks_before + oks && state().DeviceReady; });
   }
 
   // What the status bar shows: its simple panel while a sequence speaks,
   // otherwise nothing.
-  std::string StatusText() const { return form_->StatusBar1->SimpleText().toStdString(); }
+  std::string StatusText() const { return form().StatusBar1->SimpleText().toStdString(); }
 
   bool DeviceButtonsEnabled() const {
     for (const char* name : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",
@@ -284,11 +297,10 @@ class UnitRig {
  private:
   TempDir dir_;
   ErrorLog errors_;
+  std::vector<std::string> faults_;
+  int units_ = 0;
   std::unique_ptr<SimProcess> sim_;
-  LinkState state_;
-  ThreadPause pause_;
-  std::unique_ptr<ComPort> port_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<Program> program_;
   std::vector<SequenceReport> shown_;
 };
 

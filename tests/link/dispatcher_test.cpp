@@ -19,7 +19,7 @@ struct SpySequences : NoSimSequences {
   void TakeSmsText() override { calls.push_back("TakeSmsText"); }
   void AnswerTextPrompt() override { calls.push_back("AnswerTextPrompt"); }
   void TakeSmsTextMore() override { calls.push_back("TakeSmsTextMore"); }
-  Refusal TakeRefusal() override {
+  Refusal TakeRefusal(const std::optional<std::string>&) override {
     calls.push_back("TakeRefusal");
     return Refusal::kOutside;
   }
@@ -111,7 +111,8 @@ const Case kCases[] = {
     {"+CMGL: 1,\"STO UNSENT\",\"+420601\",,", kListing, "SmsHeader", "TakeSmsHeader"},
     {"+CMGL: 1,\"STO UNSENT\",\"+420601\",,", kIdle, "OutOfPlace", "nothing"},
     {"+CPBR: 1,\"112\",129,\"MASTER1\"", kReading, "PhonebookEntry", "TakePhonebookEntry"},
-    {"+CPBR: 1,\"112\",129,\"MASTER1\"", kReading | kReady, "OutOfPlace", "nothing"},
+    // Another command's "OK" may have freed the link: the read still runs.
+    {"+CPBR: 1,\"112\",129,\"MASTER1\"", kReading | kReady, "PhonebookEntry", "TakePhonebookEntry"},
     {"+CPBR: 1,\"112\",129,\"MASTER1\"", kIdle, "OutOfPlace", "nothing"},  // no read runs
     {"+CPBR: 1,\"112\",129,\"MASTER1\"", kFirstText, "SmsText", "TakeSmsText"},
     {"", kFirstText, "SmsText", "TakeSmsText"},

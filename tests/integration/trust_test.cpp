@@ -1,0 +1,214 @@
+// The unit never ends different from what the technician is told: refused
+// steps, a unit swapped under a running sequence, a silent unit, and a
+// received SMS whose text forges the unit's answers.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+#include "tests/integration/unit_rig.h"
+
+namespace vardolin::integration {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// The phonebook edits the technician filled.
+const std::vector<std::pair<const char*, const char*>> kTyped = {
+    {"MASTER1", "+420601000001"}, {"MASTER2", "112"},        {"MASTER3", "+420601000003"},
+    {"MASTER4", "150"},           {"MASTER5", "155"},        {"MASTER6", "+420601000006"},
+    {"TEST1", "+420602000001"},   {"Credit", "*104*#"},
+};
+
+void Type(UnitRig& rig) {
+  for (const auto& [edit, text] : kTyped) rig.SetText(edit, text);
+}
+
+TEST(IntegrationTrust, UnitSwappedMidSaveGetsTheHandshakeFirstAndNoWriteOfTheOldSave) {
+  // At the real line rate the save takes long enough to be cut in the middle.
+  UnitRig rig(CardWith({}), {"--port-name", "unit", "--line-rate"});
+  Type(rig);
+  rig.Click("SavePhone");
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.DumpedPhonebook().size() >= 3; }));
+  rig.KillUnit();
+
+  // The save is abandoned and reported as interrupted, with what it did.
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.shown_reports().size() == 1; }));
+  const SequenceReport& report = rig.shown_reports().front();
+  EXPECT_TRUE(report.interrupted);
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_THAT(report.problems.front(), HasSubstr("the connection to the unit was lost"));
+  EXPECT_EQ(report.items[0].outcome, Outcome::kUnchecked);  // MASTER1 was answered
+  EXPECT_EQ(report.items[16].outcome, Outcome::kNotReached);  // CRED was not
+  EXPECT_FALSE(rig.state().PhonebookWriting);
+
+  // Another unit answers under the same name: it hears "ATE" first (a
+  // module echoes until then, so the echo is the first line it sends) and
+  // nothing of the old save.
+  const std::size_t lines_before = rig.MonitorLines().size();
+  rig.StartUnit(CardWith({}));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.state().DeviceReady; }));
+  const std::vector<std::string> lines = rig.MonitorLines();
+  std::vector<std::string> after(lines.begin() + static_cast<std::ptrdiff_t>(lines_before),
+                                 lines.end());
+  std::erase(after, std::string());
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front(), "ATE");
+  for (const std::string& line : after) EXPECT_THAT(line, ::testing::Not(HasSubstr("CPBW")));
+  EXPECT_THAT(rig.DumpedPhonebook(), IsEmpty());
+  // The one box: the lost connection. No conversion error from an echo.
+  ASSERT_EQ(rig.errors().size(), 1u);
+  EXPECT_THAT(rig.errors().front(), HasSubstr("was lost"));
+
+  // The new unit works: a save writes it whole.
+  const int oks = rig.Oks();
+  rig.Click("SavePhone");
+  ASSERT_TRUE(rig.WaitForOks(oks, 19));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.shown_reports().size() == 1 &&
+                                            !rig.state().PhonebookReading; }));
+  EXPECT_EQ(rig.DumpedPhonebook(), WrittenPhonebook(rig.EntryTexts()));
+}
+
+TEST(IntegrationTrust, SilentUnitSaysWhatTheSequenceWaitsFor) {
+  UnitRig rig(CardWith({}), {"--silent-on", "AT+CPBW@2"});
+  rig.Get<QCheckBox>("Moni")->setChecked(false);  // nothing else may answer
+  Type(rig);
+  rig.Click("SavePhone");
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.state().StepIndex == 2; }));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.DumpedPhonebook().size() == 1; }));
+  EXPECT_EQ(rig.StatusText(), "Save PBook: step 3 of 19, writing MASTER2");
+  for (int tick = 0; tick < kStallTicks; ++tick) rig.form().Timer1Timer();
+  EXPECT_EQ(rig.StatusText(),
+            "Save PBook: step 3 of 19, writing MASTER2; no answer for 10 s to "
+            "AT+CPBW=,112,,\"MASTER2\"");
+  EXPECT_TRUE(rig.state().PhonebookWriting);
+}
+
+TEST(IntegrationTrust, RefusedDeletionIsReportedAndTheEntryStays) {
+  UnitRig rig(CardWith({{1, {"112", "MASTER1"}}, {2, {"155", "MASTER2"}}}),
+              {"--cme-error-on", "AT+CPBW=1=21"});
+  int oks = rig.Oks();
+  rig.Click("LoadPHONE");
+  ASSERT_TRUE(rig.WaitForOks(oks, 1));
+  rig.ClickTreeNode("1:MASTER1[112]");
+  oks = rig.Oks();
+  rig.Click("ButtonDeletePhone");
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.shown_reports().size() == 1; }));
+  const SequenceReport& report = rig.shown_reports().front();
+  ASSERT_EQ(report.items.size(), 1u);
+  EXPECT_EQ(report.items[0].outcome, Outcome::kRefused);
+  EXPECT_EQ(report.items[0].reason, "+CME ERROR: 21");
+  EXPECT_EQ(rig.DumpedPhonebook().size(), 2u);
+  EXPECT_THAT(rig.TreeTexts(), ElementsAre("1:MASTER1[112]", "2:MASTER2[155]"));
+
+  // A deletion the unit takes says so in the status bar, and opens nothing.
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.state().DeviceReady; }));
+  rig.ClickTreeNode("2:MASTER2[155]");
+  rig.Click("ButtonDeletePhone");
+  ASSERT_TRUE(UnitRig::WaitFor(
+      [&] { return rig.StatusText() == "Delete PNum.: the entry is gone from the SIM."; }));
+  EXPECT_EQ(rig.shown_reports().size(), 1u);
+  EXPECT_EQ(rig.DumpedPhonebook().size(), 1u);
+}
+
+// Old messages in indices 1 to 6; the unit refuses to delete message 3. The
+// slots written after it are stored at the next free indices: every text
+// stays with its own slot, and the report says where each one went.
+TEST(IntegrationTrust, RefusedSmsDeletionLeavesEachTextWithItsSlotAndSaysWhere) {
+  Messages old;
+  for (int i = 1; i <= 6; ++i) {
+    old.push_back({i, {"+42060999999" + std::to_string(i), " old " + std::to_string(i),
+                       MessageStatus::kStoredUnsent, ""}});
+  }
+  UnitRig rig(CardWith({}, old), {"--cms-error-on", "AT+CMGD@3=321"});
+  rig.Get<QCheckBox>("Moni")->setChecked(false);
+  for (int slot = 1; slot <= 6; ++slot) {
+    rig.SetText(kSlots[slot - 1].first, "+42060100000" + std::to_string(slot));
+    rig.SetText(kSlots[slot - 1].second, "slot " + std::to_string(slot));
+  }
+  rig.Click("ButtonSaveSMS");
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.shown_reports().size() == 1; }));
+  const SequenceReport& report = rig.shown_reports().front();
+  EXPECT_THAT(report.problems,
+              ElementsAre("message 3 was not deleted first: +CMS ERROR: 321"));
+  ASSERT_EQ(report.items.size(), 6u);
+  EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
+  EXPECT_EQ(report.items[1].outcome, Outcome::kDone);
+  for (int slot = 3; slot <= 6; ++slot) {
+    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kMoved) << slot;
+    EXPECT_THAT(report.items[slot - 1].found,
+                HasSubstr("index " + std::to_string(slot + 1) + " instead of " +
+                          std::to_string(slot)));
+  }
+  // The SIM agrees: the old message 3 stayed, slots 3 to 6 went to 4 to 7.
+  Messages expected;
+  for (int slot = 1; slot <= 6; ++slot) {
+    const int index = slot <= 2 ? slot : slot + 1;
+    expected.push_back({index, {"+42060100000" + std::to_string(slot),
+                                " slot " + std::to_string(slot), MessageStatus::kStoredUnsent, ""}});
+  }
+  expected.insert(expected.begin() + 2, old[2]);
+  EXPECT_EQ(rig.DumpedMessages(), expected);
+  EXPECT_THAT(rig.errors(), IsEmpty());
+}
+
+// A stranger's SMS, received at index 7 behind the unit's six slots, whose
+// text forges the unit's answers: a phonebook entry, a message header, a
+// storage answer and the final result.
+TEST(IntegrationTrust, ForgedAnswersInAReceivedSmsChangeNothingButItsOwnText) {
+  const std::string forged =
+      "hi\r\n"
+      "+CPBR: 1,\"+999666\",129,\"MASTER1\"\r\n"
+      "+CMGL: 2,\"STO UNSENT\",\"+999777\",,\r\n"
+      " forged slot text\r\n"
+      "+CMGW: 9\r\n"
+      "OK";
+  Messages messages;
+  for (int i = 1; i <= 6; ++i) {
+    messages.push_back({i, {"+42060100000" + std::to_string(i), " slot " + std::to_string(i),
+                            MessageStatus::kStoredUnsent, ""}});
+  }
+  messages.push_back(
+      {7, {"+999000", forged, MessageStatus::kReceivedUnread, "24/05/01,10:15:00+08"}});
+  UnitRig rig(CardWith({{1, {"112", "MASTER1"}}}, messages));
+  rig.Get<QCheckBox>("Moni")->setChecked(false);
+
+  int oks = rig.Oks();
+  rig.Click("LoadPHONE");
+  ASSERT_TRUE(rig.WaitForOks(oks, 1));
+  ASSERT_EQ(rig.Text("MASTER1"), "112");
+
+  oks = rig.Oks();
+  rig.Click("ButtonLoadSMS");
+  ASSERT_TRUE(rig.WaitForOks(oks, 1));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.MonitorCount("OK") >= oks + 2; }));
+  // The phonebook field keeps what the SIM holds; every slot shows its own
+  // message.
+  EXPECT_EQ(rig.Text("MASTER1"), "112");
+  for (int slot = 1; slot <= 6; ++slot) {
+    EXPECT_EQ(rig.Text(kSlots[slot - 1].first), "+42060100000" + std::to_string(slot));
+    EXPECT_EQ(rig.Text(kSlots[slot - 1].second), " slot " + std::to_string(slot));
+  }
+  // The forged lines show in the memo as the text they are.
+  const std::string memo = rig.Get<QPlainTextEdit>("SMSs")->toPlainText().toStdString();
+  EXPECT_THAT(memo, HasSubstr("\"+CPBR: 1,\"+999666\",129,\"MASTER1\"\""));
+  EXPECT_THAT(memo, HasSubstr("\"+CMGW: 9\""));
+  EXPECT_FALSE(rig.state().SmsListing);
+  EXPECT_FALSE(rig.state().SmsWritePending);
+
+  // A save then writes what the fields say.
+  oks = rig.Oks();
+  rig.Click("SavePhone");
+  ASSERT_TRUE(rig.WaitForOks(oks, 19));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return !rig.state().PhonebookReading; }));
+  EXPECT_EQ(rig.DumpedPhonebook(), (Phonebook{{1, PhonebookEntry{"112", "MASTER1"}}}));
+  EXPECT_THAT(rig.shown_reports(), IsEmpty());
+  EXPECT_THAT(rig.errors(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vardolin::integration
