@@ -27,7 +27,7 @@
 #include "unitsim/at_module.h"
 #include "unitsim/options.h"
 #include "unitsim/output_pacer.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::unitsim {
 namespace {

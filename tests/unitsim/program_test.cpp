@@ -10,7 +10,7 @@
 
 #include "platform/simulator_ports.h"
 #include "tests/unitsim/sim_process.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::unitsim {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "unitsim/options.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::unitsim {
 namespace {
