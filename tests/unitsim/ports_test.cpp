@@ -31,6 +31,11 @@ using namespace vardolin::unitsim::testing;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
+// Playing another user (chown, setuid) takes root; elsewhere those tests
+// are skipped.
+#define SKIP_UNLESS_ROOT() \
+  if (::geteuid() != 0) GTEST_SKIP() << "plays user nobody, which needs root"
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -72,6 +77,7 @@ std::vector<std::string> Devices(const std::string& folder) {
 // A folder with a live port in it, then spoilt: from then on no port is
 // listed from it and the simulator will not use it.
 TEST(SimulatorFolder, OnlyARealFolderOfTheUsersAloneIsUsed) {
+  SKIP_UNLESS_ROOT();
   const struct {
     std::string name;
     std::function<void(const std::string& folder)> spoil;
@@ -119,6 +125,7 @@ TEST(SimulatorFolder, OnlyARealFolderOfTheUsersAloneIsUsed) {
 // another user can be first. Their folder, with their live simulator in it,
 // is neither listed nor published in.
 TEST(SimulatorFolder, FolderPlantedByAnotherUserIsNotUsed) {
+  SKIP_UNLESS_ROOT();
   TempDir tmp;
   ::chmod(tmp.path().c_str(), 01777);  // as /tmp is
   const std::string folder = tmp / "kestrune-sim-0";
@@ -145,6 +152,7 @@ TEST(SimulatorFolder, FolderPlantedByAnotherUserIsNotUsed) {
 // victim's: nothing in it is listed, and the simulator neither deletes the
 // victim's file of its port name nor puts its link there.
 TEST(SimulatorFolder, FolderThatIsALinkIsNeverFollowed) {
+  SKIP_UNLESS_ROOT();
   TempDir victim;  // 0700, root's
   WriteFile(victim / "unit", "precious\n");
   SimProcess live({"--publish-dir", victim.path(), "--port-name", "live"});
@@ -173,6 +181,7 @@ TEST(SimulatorFolder, FolderThatIsALinkIsNeverFollowed) {
 // XDG_RUNTIME_DIR comes from the environment: it is used only when it names
 // a real folder of the user's that nobody else may enter.
 TEST(SimulatorFolder, RuntimeFolderFromTheEnvironmentIsChecked) {
+  SKIP_UNLESS_ROOT();
   TempDir dir;
   const std::string good = dir.path();
   const std::string open = MakeFolder(dir / "open", 0755);
@@ -217,6 +226,7 @@ TEST(SimulatorFolder, RuntimeFolderFromTheEnvironmentIsChecked) {
 // is the user's alone, so the foreign owner is given with lchown/chown here:
 // that is what such a link or lock file would look like.
 TEST(SimulatorPorts, OnlyLinksAndLockFilesOfTheUsersOwnAreLive) {
+  SKIP_UNLESS_ROOT();
   PseudoTerminal other;
   const struct {
     std::string name;
@@ -259,6 +269,7 @@ TEST(SimulatorPorts, OnlyLinksAndLockFilesOfTheUsersOwnAreLive) {
 // --port-name NAME: the simulator takes the name only where that replaces
 // nothing but a link of the user's whose simulator has ended.
 TEST(SimulatorPorts, PortNameReplacesOnlyAStaleLinkOfTheUsers) {
+  SKIP_UNLESS_ROOT();
   const struct {
     std::string name;
     std::function<void(const std::string& folder)> prepare;
