@@ -155,21 +155,15 @@ class Simulator {
     }
   }
 
-  void SaveSim() {
-    if (!options_.sim_file) return;
+  void SaveSim() { Save(options_.sim_file, "save the SIM"); }
+  void SaveState() { Save(options_.dump_state, "dump the SIM state"); }
+  // A save that fails is reported and the simulator serves on.
+  void Save(const std::optional<std::string>& file, const char* what) {
+    if (!file) return;
     try {
-      SaveSimFile(*options_.sim_file, module_.sim());
+      SaveSimFile(*file, module_.sim());
     } catch (const Error& error) {
-      std::cerr << "kestrune-sim: cannot save the SIM: " << error.what() << "\n";
-    }
-  }
-
-  void SaveState() {
-    if (!options_.dump_state) return;
-    try {
-      SaveSimFile(*options_.dump_state, module_.sim());
-    } catch (const Error& error) {
-      std::cerr << "kestrune-sim: cannot dump the SIM state: " << error.what() << "\n";
+      std::cerr << "kestrune-sim: cannot " << what << ": " << error.what() << "\n";
     }
   }
 
