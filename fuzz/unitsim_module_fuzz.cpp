@@ -57,23 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Clock::time_point now{};
   module.Unsolicited(now);
+  SimCard last = module.sim();  // as it was when sim_version() was last_version
+  std::uint64_t last_version = module.sim_version();
   std::size_t pos = 2;
   while (pos < size) {
     const std::string_view input(reinterpret_cast<const char*>(data + pos),
                                  std::min(feed, size - pos));
     pos += input.size();
-    const SimCard before = module.sim();
-    const std::uint64_t version = module.sim_version();
     const auto chunks = module.Feed(input);
 
     if (input.find_first_of("\r\x1a\x1b/") == std::string_view::npos) {
       for (const Module::Chunk& chunk : chunks) Check(chunk.kind == Module::ChunkKind::kEcho);
     }
-    if (module.sim() != before) {
-      Check(module.sim_version() > version);
+    if (module.sim() != last) {
+      Check(module.sim_version() > last_version);
       CheckSimBounds(module.sim());
       CheckFileRoundTrip(module.sim());
+      last = module.sim();
     }
+    last_version = module.sim_version();
     now += std::chrono::milliseconds(700);
     const std::string unsolicited = module.Unsolicited(now);
     if (module.entering_text()) {
