@@ -13,16 +13,25 @@
 // information line and every final result is sent as CR LF, text, CR LF; the
 // text-mode SMS prompt is CR LF "> " with nothing after it; the text line of
 // a listed or read message follows its header line directly.
+//
+// The code: at_module.cpp runs command lines (faults, the command table,
+// unsolicited lines); module_framing.cpp turns bytes into lines and results
+// into bytes; command_line.h reads a line's syntax; result_codes.h lists
+// the final results; one commands_*.cpp file a command family.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "unitsim/sim_card.h"
+#include "unitsim/command_line.h"
+#include "unitsim/result_codes.h"
+#include "unitsim/sim_contents.h"
 
 namespace vardolin::unitsim {
 
@@ -96,23 +105,20 @@ class Module {
  private:
   enum class State { kCommand, kText };
   enum class TextPurpose { kStore, kSend };
-  enum class Mode { kExecute, kRead, kTest, kSet };
 
-  struct Param {
-    std::string value;
-    bool quoted = false;
-    bool empty() const { return value.empty() && !quoted; }
-  };
-  struct Command {
-    std::string name;  // upper case: "+CPBR", "^SPBD"
-    Mode mode = Mode::kExecute;
-    std::vector<Param> params;
-  };
-  // What one command of a line ends with.
+  // What one command of a line ends with: a final result, or the prompt for
+  // a message text (which ends the line: what follows is not read).
   struct Outcome {
-    enum class Kind { kOk, kError, kCmeError, kCmsError, kPrompt, kStopLine };
-    Kind kind = Kind::kOk;
-    int code = 0;
+    ResultCode result = result::kOk;
+    bool prompt = false;
+    Outcome() = default;
+    Outcome(const ResultCode& code) : result(code) {}  // NOLINT: handlers return codes
+    static Outcome Prompt() {
+      Outcome outcome;
+      outcome.prompt = true;
+      return outcome;
+    }
+    bool ok() const { return !prompt && result == result::kOk; }
   };
   using Handler = Outcome (Module::*)(const Command&);
   struct HandlerRow {
@@ -121,36 +127,91 @@ class Module {
   };
   static const HandlerRow kHandlers[];
 
+  // A setting of one value from 0 to `max` that a command sets, reads back
+  // and offers in its test form (+CMEE, +CSDH, +CREG, +CGREG, +CLIP, +CRC).
+  struct SettingRow {
+    enum class Read {
+      kValue,         // "+CMEE: 1"
+      kValueThenOne,  // "+CLIP: 0,1": the service is provisioned
+      kRegistration,  // "+CREG: 0,1", with the cell in mode 2
+    };
+    std::string_view name;
+    int Module::*value;
+    int max;
+    std::string_view range;  // the test form's answer behind the name
+    bool empty_is_zero;      // "AT+CMEE=" sets 0; "AT+CLIP=" is refused
+    Read read;
+  };
+  static const SettingRow kSettings[];
+
+  // A setting of several values (+CNMI, +CSMP); an empty parameter keeps
+  // its value.
+  struct ListSettingRow {
+    std::string_view name;
+    std::span<int> (*values)(Module&);
+    int max;                               // each value 0 to max
+    std::optional<std::string_view> range;  // the test form's answer, if it has one
+    ResultCode refused;                    // for a value out of range
+  };
+  static const ListSettingRow kListSettings[];
+
+  // A command whose answers never change: per form, the information line
+  // it gives ("" for none, just OK), or nullopt when the form is refused.
+  struct FixedRow {
+    std::string_view name;
+    std::optional<std::string_view> test;
+    std::optional<std::string_view> read;
+    std::optional<std::string_view> execute;
+  };
+  static const FixedRow kFixed[];
+
+  // Receiving (module_framing.cpp).
   void TakeCommandByte(char ch);
   void TakeTextByte(char ch);
-  void RunLine(const std::string& line);
-  std::optional<FaultRule> MatchFault(std::string_view line);
-  void RunCommands(std::string_view body);
-  void Finish(const Outcome& outcome);
-
-  // Output helpers.
+  // Sending (module_framing.cpp).
   void Emit(ChunkKind kind, std::string_view bytes);
   void InfoLine(std::string_view text);
   void RawLine(std::string_view text);  // a message's text line: no CR LF in front
   void FinalResult(std::string_view verbose, int numeric);
+  void Finish(const Outcome& outcome);
   void Garbage();
+
+  // Running a line (at_module.cpp).
+  void RunLine(const std::string& line);
+  std::optional<FaultRule> MatchFault(std::string_view line);
+  void RunCommands(std::string_view body);
   void ResetSettings();
   void Changed() { ++sim_version_; }
+  bool Registered() const { return registration_status_ == 1 || registration_status_ == 5; }
 
-  // Basic (V.25ter) commands; returns the outcome and advances `pos`.
+  // Basic (V.25ter) commands; returns the outcome and advances `pos`
+  // (commands_general.cpp).
   Outcome RunBasic(std::string_view body, std::size_t& pos);
 
-  // Extended commands, one handler each.
-  Outcome Identify(const Command& c);
-  Outcome CmeMode(const Command& c);
+  // Identification and general settings (commands_general.cpp).
+  Outcome Fixed(const Command& c);
+  Outcome Setting(const Command& c);
   Outcome CharacterSet(const Command& c);
+  Outcome Functionality(const Command& c);
+  Outcome Pin(const Command& c);
+
+  // Network: registration, signal, operator (commands_network.cpp).
+  // "<mode>,<stat>" of a +CREG or +CGREG answer, with the cell in mode 2.
+  std::string RegistrationFields(int mode) const;
+  Outcome GprsAttach(const Command& c);
+  Outcome SignalQuality(const Command& c);
+  Outcome Operator(const Command& c);
+  Outcome CallMeter(const Command& c);
+
+  // Phonebook "SM" (commands_phonebook.cpp).
   Outcome PhonebookStorage(const Command& c);
   Outcome PhonebookRead(const Command& c);
   Outcome PhonebookFind(const Command& c);
   Outcome PhonebookWrite(const Command& c);
   Outcome PhonebookPurge(const Command& c);
+
+  // Messages "SM" in text mode (commands_messages.cpp).
   Outcome MessageFormat(const Command& c);
-  Outcome ShowTextParameters(const Command& c);
   Outcome MessageStorage(const Command& c);
   Outcome MessageList(const Command& c);
   Outcome MessageRead(const Command& c);
@@ -158,28 +219,14 @@ class Module {
   Outcome MessageSend(const Command& c);
   Outcome MessageSendStored(const Command& c);
   Outcome MessageDelete(const Command& c);
-  Outcome NewMessageIndication(const Command& c);
   Outcome MessageService(const Command& c);
-  Outcome TextModeParameters(const Command& c);
+  Outcome ListSetting(const Command& c);
   Outcome ServiceCentre(const Command& c);
-  Outcome Registration(const Command& c);
-  Outcome GprsRegistration(const Command& c);
-  Outcome GprsAttach(const Command& c);
-  Outcome SignalQuality(const Command& c);
-  Outcome Operator(const Command& c);
-  Outcome CallMeter(const Command& c);
-  Outcome Battery(const Command& c);
-  Outcome Functionality(const Command& c);
-  Outcome Pin(const Command& c);
-  Outcome Capabilities(const Command& c);
-  Outcome ActivityStatus(const Command& c);
-  Outcome OwnNumber(const Command& c);
-  Outcome CallingLine(const Command& c);
-
+  // The text typed at the prompt, ended by byte 26.
+  Outcome TextEntered(std::string text);
   // One message as a +CMGL (listing) or +CMGR answer: header line, text line.
   void ListMessage(int index, const Message& message, bool listing);
   std::string HeaderFields(const Message& message, bool listing) const;
-  bool Registered() const { return registration_status_ == 1 || registration_status_ == 5; }
 
   ModuleOptions options_;
   SimCard sim_;
@@ -197,8 +244,8 @@ class Module {
   int registration_mode_ = 0;
   int operator_format_ = 0;
   int registration_status_ = 1;
-  int new_message_indication_[5] = {0, 0, 0, 0, 0};
-  int text_params_[4] = {17, 167, 0, 0};
+  std::array<int, 5> new_message_indication_ = {0, 0, 0, 0, 0};
+  std::array<int, 4> text_params_ = {17, 167, 0, 0};
   int gprs_registration_mode_ = 0;
   int clip_ = 0;
   int crc_ = 0;
@@ -221,7 +268,6 @@ class Module {
   std::optional<Clock::time_point> next_csq_;
 
   std::vector<Chunk> out_;
-  bool answered_ = false;  // the running line has sent its final result
 };
 
 }  // namespace vardolin::unitsim

@@ -1,14 +1,13 @@
 // kestrune-sim: the Kestrune unit's GSM module on a pseudo-terminal.
 //
-// This file is the program layer: it sets up and publishes the
-// pseudo-terminal, moves bytes between it and the interpreter, and keeps the
-// pacing of the output (latency, line rate, split batches) with the pacer.
-// The module itself lives in at_module.cpp.
+// This file is the program layer: it sets up the pseudo-terminal, publishes
+// it (platform/simulator_ports.h), moves bytes between it and the
+// interpreter, and keeps the pacing of the output (latency, line rate, split
+// batches) with the pacer. The module itself lives in at_module.cpp.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
@@ -27,7 +25,7 @@
 #include "unitsim/at_module.h"
 #include "unitsim/options.h"
 #include "unitsim/output_pacer.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::unitsim {
 namespace {
@@ -76,45 +74,6 @@ PseudoTerminal OpenPseudoTerminal() {
   ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
   return pty;
 }
-
-// The folder for the link, created 0700 when missing.
-void PrepareFolder(const std::string& folder) {
-  namespace fs = std::filesystem;
-  const fs::path path(folder);
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw Error(SystemError("cannot create " + folder));
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    throw Error(folder + " is not a folder");
-  }
-}
-
-class PublishedLink {
- public:
-  PublishedLink(const std::string& folder, const std::string& name, const std::string& device)
-      : link_(folder + "/" + name), device_(device) {
-    PrepareFolder(folder);
-    ::unlink(link_.c_str());  // left behind by an earlier process of that name
-    if (::symlink(device_.c_str(), link_.c_str()) != 0) {
-      throw Error(SystemError("cannot publish " + link_));
-    }
-  }
-  ~PublishedLink() {
-    // Only our own link: should someone have replaced it, leave theirs.
-    std::error_code ec;
-    if (std::filesystem::read_symlink(link_, ec) == device_) ::unlink(link_.c_str());
-  }
-  PublishedLink(const PublishedLink&) = delete;
-  PublishedLink& operator=(const PublishedLink&) = delete;
-  const std::string& path() const { return link_; }
-
- private:
-  std::string link_;
-  std::string device_;
-};
 
 void InstallSignalHandlers() {
   if (::pipe(g_signal_pipe) != 0) throw Error(SystemError("pipe"));
@@ -196,21 +155,15 @@ class Simulator {
     }
   }
 
-  void SaveSim() {
-    if (!options_.sim_file) return;
+  void SaveSim() { Save(options_.sim_file, "save the SIM"); }
+  void SaveState() { Save(options_.dump_state, "dump the SIM state"); }
+  // A save that fails is reported and the simulator serves on.
+  void Save(const std::optional<std::string>& file, const char* what) {
+    if (!file) return;
     try {
-      SaveSimFile(*options_.sim_file, module_.sim());
+      SaveSimFile(*file, module_.sim());
     } catch (const Error& error) {
-      std::cerr << "kestrune-sim: cannot save the SIM: " << error.what() << "\n";
-    }
-  }
-
-  void SaveState() {
-    if (!options_.dump_state) return;
-    try {
-      SaveSimFile(*options_.dump_state, module_.sim());
-    } catch (const Error& error) {
-      std::cerr << "kestrune-sim: cannot dump the SIM state: " << error.what() << "\n";
+      std::cerr << "kestrune-sim: cannot " << what << ": " << error.what() << "\n";
     }
   }
 
@@ -249,11 +202,13 @@ int Main(int argc, char** argv) {
   try {
     InstallSignalHandlers();
     const PseudoTerminal pty = OpenPseudoTerminal();
-    const PublishedLink link(options.publish_dir.value_or(SimulatorPortFolder()),
-                           options.port_name.value_or("sim-" + std::to_string(::getpid())),
-                           pty.device);
+    // Published for as long as it serves; a folder or name that is not
+    // safely ours refuses the start.
+    const PortPublication link(options.publish_dir.value_or(SimulatorPortFolder()),
+                               options.port_name.value_or("sim-" + std::to_string(::getpid())),
+                               pty.device);
     std::cout << pty.device << std::endl;
-    std::cerr << "kestrune-sim: serving " << pty.device << " as " << link.path()
+    std::cerr << "kestrune-sim: serving " << pty.device << " as " << link.link()
               << "; stop with Ctrl+C\n";
     Simulator simulator(options, std::move(sim));
     const int status = simulator.Run(pty);

@@ -21,8 +21,12 @@ symbolic link "sim-<pid>" in the simulator port folder, where Vardolin's port
 chooser finds it:
   $XDG_RUNTIME_DIR/kestrune-sim, or /tmp/kestrune-sim-<uid> without
   XDG_RUNTIME_DIR.
-It answers AT commands until SIGINT, SIGTERM or SIGHUP, then removes the
-link (and saves the SIM file, see --sim). Any number of simulators may run
+The folder must be a real folder of yours with mode 0700 (it is created so
+when missing); any other folder refuses the start. Beside the link it keeps
+a lock file "<name>.lock", locked while it runs: a link whose simulator has
+ended is never listed. It answers AT commands until SIGINT, SIGTERM or
+SIGHUP, then removes the link and the lock file (and saves the SIM file, see
+--sim). Any number of simulators may run
 at once.
 The device may be opened and closed by clients as often as they like.
 
@@ -38,7 +42,8 @@ Options:
                        (created with mode 0700 when missing)
   --port-name NAME     publish the link as NAME instead of sim-<pid>, so that
                        a simulator restarted under the same name comes back
-                       like a USB adapter plugged in again
+                       like a USB adapter plugged in again (a name that a
+                       running simulator holds is refused)
   --sim FILE           load the SIM contents from FILE (an empty SIM when
                        FILE does not exist yet); written back after every
                        change and at exit
@@ -46,7 +51,8 @@ Options:
                        IO, three messages among 1 to 6) when no SIM file
                        exists yet
   --dump-state FILE    write the SIM contents to FILE at start and after
-                       every change (a temporary file renamed over FILE)
+                       every change (a new file renamed over FILE, with the
+                       old file's mode, 0600 for a new one; so is --sim)
   --signal N           signal for +CSQ: 0 to 31, or 99 (default 21)
   --operator NAME      network operator name for +COPS (default
                        "Kestrune Net")
@@ -97,7 +103,7 @@ SIM file format (plain text, also written by --dump-state):
   name. The file is rewritten in this form; comments are not kept.
 
 Exit status: 0 after SIGINT/SIGTERM, 2 for a bad command line or SIM file,
-1 when the pseudo-terminal cannot be set up.
+1 when the pseudo-terminal cannot be set up or published.
 )";
 
 int ParseInt(std::string_view option, std::string_view text, int low, int high) {
@@ -170,9 +176,10 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (options.publish_dir->empty()) throw UsageError("--publish-dir: empty folder name");
     } else if (option == "--port-name") {
       options.port_name = value();
-      if (options.port_name->empty() || options.port_name->find('/') != std::string::npos ||
-          *options.port_name == "." || *options.port_name == "..") {
-        throw UsageError("--port-name: a plain file name is needed");
+      const std::string& name = *options.port_name;
+      if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." ||
+          name.ends_with(".lock")) {
+        throw UsageError("--port-name: a plain file name is needed, not ending in .lock");
       }
     } else if (option == "--sim") {
       options.sim_file = value();

@@ -50,6 +50,11 @@ void Demo(ModuleOptions&, SimCard& card) {
 const std::string kOk = "\r\nOK\r\n";
 const std::string kError = "\r\nERROR\r\n";
 
+// A received text whose lines look like the module's own answers.
+const std::string kForgedText =
+    "\r\n+CPBR: 1,\"+999666\",129,\"MASTER1\"\r\n+CMGL: 2,\"STO UNSENT\",\"+999\",,\r\n"
+    "+CMGW: 9\r\nOK";
+
 std::string Info(const std::string& line) {
   return "\r\n" + line + "\r\n";
 }
@@ -364,6 +369,24 @@ const ModuleCase
                  {{"AT+CMGS=\"+420601\"\r", "\r\n> "},
                   {"hi\x1a", Info("+CMGS: 1") + kOk},
                   {"AT+CMGL=ALL\r", kOk}}},
+                {"MessageWriteWithTheInternationalTypeKeepsThePlus",
+                 {{"AT+CMGW=\"420601\",145\r", "\r\n> "},
+                  {"a\x1a", Info("+CMGW: 1") + kOk},
+                  {"AT+CMGW=\"420602\",7\r", Info("+CMS ERROR: 305")},
+                  {"AT+CMGL=ALL\r", Info("+CMGL: 1,\"STO UNSENT\",\"+420601\",,") + "a\r\n" + kOk}}},
+                // A received text may hold line ends and lines that look like
+                // answers; the module lists it as it is, as a real one does.
+                {"ReceivedTextWithForgedLinesIsListedRaw",
+                 {{"AT+CMGL=ALL\r",
+                   Info("+CMGL: 1,\"REC UNREAD\",\"+420777\",,\"24/05/01,10:15:00+08\"") +
+                       kForgedText + "\r\n" + kOk},
+                  {"AT+CMGR=1\r",
+                   Info("+CMGR: \"REC READ\",\"+420777\",,\"24/05/01,10:15:00+08\"") +
+                       kForgedText + "\r\n" + kOk}},
+                 [](ModuleOptions&, SimCard& card) {
+                   card.messages[0] = Message{"+420777", kForgedText, MessageStatus::kReceivedUnread,
+                                              "24/05/01,10:15:00+08"};
+                 }},
 
                 // --- Identification, for ordinary AT clients -------------------------------------
                 {"Identification",
@@ -559,6 +582,39 @@ TEST(UnitsimModule, GarbageIsReproducibleFromItsSeed) {
   options.seed = 99;
   Module a(options), b(options);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(a.FeedText("AT\r"), b.FeedText("AT\r"));
+}
+
+// Every fault option on the commands that change the SIM: the chosen answer
+// (or none), no prompt, and the SIM as it was.
+TEST(UnitsimModule, FaultsOnTheSimCommandsLeaveTheSimAlone) {
+  const struct {
+    FaultRule::Action action;
+    int code;
+    std::string answer;
+  } faults[] = {
+      {FaultRule::Action::kError, 0, kError},
+      {FaultRule::Action::kCmeError, 100, Info("+CME ERROR: 100")},
+      {FaultRule::Action::kCmsError, 500, Info("+CMS ERROR: 500")},
+      {FaultRule::Action::kSilent, 0, ""},
+  };
+  const std::string commands[] = {"AT+CMGD=1", "AT+CMGW=\"+420601\"",
+                                  "AT+CPBW=1,\"112\",129,\"X\""};
+  for (const auto& fault : faults) {
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(command + " answered " + fault.answer);
+      ModuleOptions options;
+      options.faults.push_back({fault.action, command.substr(0, 7), 0, fault.code});
+      Module module(options, DemoSimCard());
+      module.FeedText("ATE0\r");
+      const auto version = module.sim_version();
+      EXPECT_EQ(module.FeedText(command + "\r\n"), fault.answer);
+      EXPECT_FALSE(module.entering_text());
+      EXPECT_EQ(module.FeedText(" text\x1a"), "") << "no text is taken without a prompt";
+      EXPECT_EQ(module.FeedText("AT\r"), kOk);
+      EXPECT_EQ(module.sim(), DemoSimCard());
+      EXPECT_EQ(module.sim_version(), version);
+    }
+  }
 }
 
 TEST(UnitsimModule, HundredWritesFillThePhonebookInOrder) {

@@ -10,7 +10,7 @@
 
 #include "platform/simulator_ports.h"
 #include "tests/unitsim/sim_process.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::unitsim {
 namespace {
@@ -223,6 +223,83 @@ TEST(UnitsimProgram, OptionsReachTheModule) {
   port.Write("AT+CAMM?\r\n");
   EXPECT_EQ(port.Exchange("AT\r\n"), "\r\nOK\r\n");
   EXPECT_EQ(sim.Stop(), 0);
+}
+
+// The fault options on the commands that change the SIM, through the
+// command line and a real line.
+TEST(UnitsimProgram, FaultOptionsReachTheSimCommands) {
+  TempDir dir;
+  const std::string dump = dir / "state.sim";
+  SimProcess sim({"--demo", "--dump-state", dump, "--cms-error-on", "AT+CMGD@1=321",
+                  "--silent-on", "AT+CMGD@2", "--cme-error-on", "AT+CPBW=20", "--error-on",
+                  "AT+CMGW", "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  port.Exchange("ATE\r\n");
+  port.Exchange("AT+CMEE=1\r\n");
+  EXPECT_EQ(port.Exchange("AT+CMGD=1\r\n", "321\r\n"), "\r\n+CMS ERROR: 321\r\n");
+  port.Write("AT+CMGD=1\r\n");  // silenced: the next answer is the AT's
+  EXPECT_EQ(port.Exchange("AT\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CPBW=,112,,\"MASTER8\"\r\n", "20\r\n"), "\r\n+CME ERROR: 20\r\n");
+  EXPECT_EQ(port.Exchange("AT+CMGW=+420601\r\n", "ERROR\r\n"), "\r\nERROR\r\n");
+  EXPECT_EQ(port.Exchange("AT\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(ReadFile(dump), FormatSimFile(DemoSimCard())) << "nothing changed yet";
+  EXPECT_EQ(port.Exchange("AT+CMGD=1\r\n"), "\r\nOK\r\n") << "the third deletion is done";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(dump).find("Credit check") == std::string::npos; }));
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// A received message whose text holds lines that look like answers, written
+// in the SIM file with \r\n escapes: AT+CMGL=ALL gives the text as it is.
+TEST(UnitsimProgram, ReceivedTextWithForgedLinesIsListedRaw) {
+  TempDir dir;
+  const std::string file = dir / "unit.sim";
+  std::ofstream(file)
+      << "[messages]\n"
+         "1 = \"+420777\",\"\\r\\n+CPBR: 1,\\\"+999666\\\",129,\\\"MASTER1\\\"\\r\\n"
+         "+CMGL: 2,\\\"STO UNSENT\\\",\\\"+999\\\",,\\r\\n+CMGW: 9\\r\\nOK\","
+         "\"REC UNREAD\",\"24/05/01,10:15:00+08\"\n";
+  SimProcess sim({"--sim", file, "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  port.Exchange("ATE\r\n");
+  const std::string listing =
+      "\r\n+CMGL: 1,\"REC UNREAD\",\"+420777\",,\"24/05/01,10:15:00+08\"\r\n"
+      "\r\n+CPBR: 1,\"+999666\",129,\"MASTER1\"\r\n+CMGL: 2,\"STO UNSENT\",\"+999\",,\r\n"
+      "+CMGW: 9\r\nOK\r\n"
+      "\r\nOK\r\n";
+  port.Write("AT+CMGL=ALL\r\n");
+  EXPECT_EQ(port.ReadUntil(listing), listing);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(file).find("REC READ") != std::string::npos; }));
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// The SIM file and the state dump are the user's alone when new; a SIM file
+// keeps the mode it had.
+TEST(UnitsimProgram, SavedFilesAreForTheirOwnerAlone) {
+  TempDir dir;
+  const std::string file = dir / "unit.sim";
+  const std::string dump = dir / "state.sim";
+  auto mode = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  };
+  {
+    SimProcess sim({"--sim", file, "--dump-state", dump, "--publish-dir", dir.path()});
+    RawPort port(sim.device());
+    port.Exchange("ATE\r\n");
+    EXPECT_EQ(port.Exchange("AT+CPBW=,112,,\"MASTER1\"\r\n"), "\r\nOK\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(file).find("MASTER1") != std::string::npos; }));
+    EXPECT_EQ(sim.Stop(), 0);
+  }
+  EXPECT_EQ(mode(file), 0600u);
+  EXPECT_EQ(mode(dump), 0600u);
+  ::chmod(file.c_str(), 0644);
+  SimProcess sim({"--sim", file, "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  port.Exchange("ATE\r\n");
+  EXPECT_EQ(port.Exchange("AT+CPBW=1\r\n"), "\r\nOK\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(file).find("MASTER1") == std::string::npos; }));
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(mode(file), 0644u);
 }
 
 TEST(UnitsimProgram, UnsolicitedSignalLinesArriveUnasked) {

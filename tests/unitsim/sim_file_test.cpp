@@ -3,15 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "unitsim/options.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::unitsim {
 namespace {
@@ -50,6 +52,19 @@ TEST(UnitsimSimFile, WritesWhatItReads) {
               HasSubstr("30 = \"\",\"line1\\r\\nline2\\t\\x01\\xE9\",\"REC UNREAD\",\"ts\"\n"));
   EXPECT_THAT(text, HasSubstr("1 = \"+420601234567\",\" Credit check\"\n"));
   EXPECT_EQ(ParseSimFile(text), card);
+}
+
+// A received text that holds lines looking like the module's answers is
+// written with \r\n escapes and read back byte for byte.
+TEST(UnitsimSimFile, MessageTextMayHoldLineEnds) {
+  const SimCard card = ParseSimFile(
+      "[messages]\n"
+      "1 = \"+420777\",\"\\r\\n+CPBR: 1,\\\"+999666\\\",129,\\\"MASTER1\\\"\\r\\nOK\","
+      "\"REC UNREAD\",\"24/05/01,10:15:00+08\"\n");
+  ASSERT_TRUE(card.messages[0]);
+  EXPECT_EQ(card.messages[0]->text, "\r\n+CPBR: 1,\"+999666\",129,\"MASTER1\"\r\nOK");
+  EXPECT_EQ(card.messages[0]->status, MessageStatus::kReceivedUnread);
+  EXPECT_EQ(ParseSimFile(FormatSimFile(card)), card);
 }
 
 TEST(UnitsimSimFile, EmptyTextIsAnEmptySim) {
@@ -127,6 +142,42 @@ TEST_F(UnitsimSimFileOnDisk, ReportsFilesItCannotUse) {
   EXPECT_THROW(LoadSimFile(dir_ + "/bad.sim"), SimFileError);
   EXPECT_THROW(LoadSimFile(dir_), SimFileError) << "a folder is not a SIM file";
   EXPECT_THROW(SaveSimFile(dir_ + "/no/such/folder/x.sim", SimCard{}), SimFileError);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(UnitsimSimFileOnDisk, NewFileIsForItsOwnerAloneAndAnOldOneKeepsItsMode) {
+  const std::string path = dir_ + "/unit.sim";
+  const mode_t umask = ::umask(022);
+  SaveSimFile(path, DemoSimCard());
+  EXPECT_EQ(ModeOf(path), 0600u) << "whatever the umask";
+  ::chmod(path.c_str(), 0640);
+  SaveSimFile(path, SimCard{});
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(LoadSimFile(path), SimCard{});
+  ::umask(umask);
+}
+
+// The temporary file of a save has a name nobody can guess and is made new:
+// a link planted under the name the simulator once used for it
+// ("<file>.tmp.<pid>") does not lead the save into another file.
+TEST_F(UnitsimSimFileOnDisk, SaveNeverWritesThroughAPlantedName) {
+  const std::string path = dir_ + "/unit.sim";
+  const std::string victim = dir_ + "/victim";
+  std::ofstream(victim) << "precious\n";
+  const std::string planted = path + ".tmp." + std::to_string(::getpid());
+  ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+  SaveSimFile(path, DemoSimCard());
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "precious\n");
+  EXPECT_EQ(LoadSimFile(path), DemoSimCard());
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 3) << "the file, the victim and the planted link; no temporary file left";
 }
 
 // --- Command line -------------------------------------------------------------------------

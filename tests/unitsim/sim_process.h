@@ -7,14 +7,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,16 +59,67 @@ class TempDir {
   std::string path_;
 };
 
-// A child process with its standard output on a pipe.
+// The user the tests drop to when they play another local user.
+inline constexpr uid_t kNobody = 65534;
+
+// Runs `body` in a forked child as user `uid` (and its group); returns what
+// the body returned, or why it could not run.
+inline std::string RunAs(uid_t uid, const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string result = "could not become uid " + std::to_string(uid);
+    if (::setgid(uid) == 0 && ::setuid(uid) == 0) result = body();
+    (void)!::write(out[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string got;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) got.append(buffer, std::size_t(n));
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return got;
+}
+
+// A pseudo-terminal that the test holds itself, to publish as a port.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    device_ = ::ptsname(master_);
+  }
+  ~PseudoTerminal() { ::close(master_); }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  const std::string& device() const { return device_; }
+
+ private:
+  int master_ = -1;
+  std::string device_;
+};
+
+// A child process with its standard output on a pipe; `user`: run as that
+// user instead of the test's.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+        std::optional<uid_t> user = std::nullopt) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-      // A test killed abruptly must not leave its simulator running.
+      if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
+      // A test killed abruptly must not leave its simulator running (set
+      // after the change of user, which would clear it).
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[0]);
@@ -160,8 +212,9 @@ class Child {
 // kestrune-sim, serving: the device it printed is known.
 class SimProcess : public Child {
  public:
-  explicit SimProcess(std::vector<std::string> args, const std::vector<std::string>& env = {})
-      : Child(WithProgram(std::move(args)), env) {
+  explicit SimProcess(std::vector<std::string> args, const std::vector<std::string>& env = {},
+                      std::optional<uid_t> user = std::nullopt)
+      : Child(WithProgram(std::move(args)), env, user) {
     device_ = FirstLine();
   }
   const std::string& device() const { return device_; }
@@ -173,6 +226,22 @@ class SimProcess : public Child {
   }
   std::string device_;
 };
+
+// kestrune-sim run to its end, with what it wrote on standard output and
+// standard error together: for starts that it refuses.
+struct Finished {
+  int status = -1;
+  std::string output;
+};
+inline Finished RunToTheEnd(const std::vector<std::string>& args) {
+  std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", KESTRUNE_SIM_PATH};
+  shell.insert(shell.end(), args.begin(), args.end());
+  Child child(shell);
+  Finished finished;
+  finished.output = child.AllOutput();
+  finished.status = child.Wait();
+  return finished;
+}
 
 // The simulator's device, opened raw as a serial client opens it.
 class RawPort {

@@ -1,40 +1,20 @@
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
 
+#include "unitsim/text.h"
+
 namespace vardolin::unitsim {
 
 namespace {
-
-constexpr std::string_view kStatusWords[] = {"REC UNREAD", "REC READ", "STO UNSENT", "STO SENT"};
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
 
 // A quoted text of the SIM file, with its escapes.
 std::string Quote(std::string_view text) {
@@ -171,64 +151,6 @@ class LineParser {
 
 }  // namespace
 
-int SimCard::UsedPhonebookLocations() const {
-  int used = 0;
-  for (const auto& entry : phonebook) used += entry.has_value();
-  return used;
-}
-
-int SimCard::UsedMessageSlots() const {
-  int used = 0;
-  for (const auto& message : messages) used += message.has_value();
-  return used;
-}
-
-std::string_view StatusText(MessageStatus status) {
-  return kStatusWords[static_cast<int>(status)];
-}
-
-std::optional<MessageStatus> StatusFromText(std::string_view text) {
-  for (int i = 0; i < 4; ++i) {
-    if (EqualsNoCase(text, kStatusWords[i])) return static_cast<MessageStatus>(i);
-  }
-  return std::nullopt;
-}
-
-NumberProblem CheckNumber(std::string_view number, std::size_t max_digits) {
-  std::string_view digits = number;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  for (char ch : digits) {
-    const bool allowed = (ch >= '0' && ch <= '9') || ch == '*' || ch == '#' || ch == 'p' ||
-                         ch == 'P' || ch == 'w' || ch == 'W';
-    if (!allowed) return NumberProblem::kBadCharacter;
-  }
-  if (digits.size() > max_digits) return NumberProblem::kTooLong;
-  return NumberProblem::kNone;
-}
-
-int NumberType(std::string_view number) {
-  return !number.empty() && number.front() == '+' ? 145 : 129;
-}
-
-SimCard DemoSimCard() {
-  SimCard card;
-  card.centre = "+420600000100";
-  auto put = [&](int index, const char* number, const char* name) {
-    card.phonebook[index - 1] = PhonebookEntry{number, name};
-  };
-  put(1, "+420601234567", "MASTER1");
-  put(2, "112", "MASTER2");
-  put(3, "+420602345678", "MASTER3");
-  put(4, "+420603456789", "TEST1");
-  put(5, "+420604567890", "TEST2");
-  put(6, "*101#", "CRED");
-  put(7, "1", "IO");
-  card.messages[0] = Message{"+420601234567", " Credit check", MessageStatus::kStoredUnsent, ""};
-  card.messages[1] = Message{"+420602345678", " Lift1 stopped", MessageStatus::kStoredUnsent, ""};
-  card.messages[3] = Message{"+420603456789", " Input1 alarm", MessageStatus::kStoredUnsent, ""};
-  return card;
-}
-
 std::string FormatSimFile(const SimCard& card) {
   std::string out =
       "# kestrune-sim SIM contents (see kestrune-sim --help for the format)\n"
@@ -360,29 +282,64 @@ std::optional<SimCard> LoadSimFile(const std::string& path) {
   return ParseSimFile(content, path);
 }
 
-void SaveSimFile(const std::string& path, const SimCard& card) {
-  const std::string text = FormatSimFile(card);
-  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw SimFileError(temporary + ": " + std::strerror(errno));
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, int error) {
+  throw SimFileError(what + ": " + std::strerror(error));
+}
+
+// Writes `text` to a fresh file beside `path` and renames it over `path`.
+// mkstemp makes the name unguessable and opens it with O_EXCL, so nothing
+// that someone placed in the folder beforehand is followed or overwritten.
+void ReplaceFile(const std::string& path, const std::string& text) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string temporary = path + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) Fail(temporary, errno);
+  auto fail = [&](const std::string& what, int error) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    Fail(what, error);
+  };
+  // The file keeps the mode it had; a new one is for its owner only.
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+                          ? old.st_mode & 0777
+                          : 0600;
+  if (::fchmod(fd, mode) != 0) fail(temporary, errno);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throw SimFileError(temporary + ": " + std::strerror(error));
+      fail(temporary, errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  if (::fsync(fd) != 0) fail(temporary, errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    Fail(temporary, error);
+  }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
-    throw SimFileError(path + ": " + std::strerror(error));
+    Fail(path, error);
   }
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace
+
+void SaveSimFile(const std::string& path, const SimCard& card) {
+  ReplaceFile(path, FormatSimFile(card));
 }
 
 }  // namespace vardolin::unitsim

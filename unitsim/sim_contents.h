@@ -1,15 +1,14 @@
 #pragma once
 // What the simulated unit keeps on its SIM card: the phonebook "SM", the
-// message storage "SM" and the SMS service centre, plus the small text file
-// in which kestrune-sim keeps them between runs.
+// message storage "SM" and the SMS service centre, with the rules a SIM
+// holds its numbers to. The file in which kestrune-sim keeps them between
+// runs is sim_file.h.
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/error.h"
 
 namespace vardolin::unitsim {
 
@@ -63,35 +62,5 @@ int NumberType(std::string_view number);
 // A few MASTER/TEST entries, the credit code, the unit's "IO" entry, three
 // messages among indices 1 to 6 and a service centre.
 SimCard DemoSimCard();
-
-// The SIM file could not be read: "<file>:<line>: <reason>".
-class SimFileError : public Error {
- public:
-  using Error::Error;
-};
-
-// The SIM file format (see unitsim/README.md):
-//
-//   # kestrune-sim SIM contents
-//   [sim]
-//   centre = "+420600000100"
-//   [phonebook]
-//   3 = "112","MASTER2"
-//   [messages]
-//   1 = "+420601111111"," Credit check"
-//   7 = "+420602222222","Hello","REC READ","24/05/01,10:15:00+08"
-//
-// Blank lines and lines starting with '#' or ';' are comments. Inside double
-// quotes, \" \\ \r \n \t and \xHH stand for the byte they name.
-std::string FormatSimFile(const SimCard& card);
-// Throws SimFileError; `origin` names the file in the message.
-SimCard ParseSimFile(std::string_view text, std::string_view origin = "SIM file");
-
-// nullopt when the file does not exist; throws SimFileError when it cannot be
-// read or parsed.
-std::optional<SimCard> LoadSimFile(const std::string& path);
-// Writes a temporary file beside `path` and renames it over `path`, so a
-// reader never sees half a file. Throws SimFileError.
-void SaveSimFile(const std::string& path, const SimCard& card);
 
 }  // namespace vardolin::unitsim

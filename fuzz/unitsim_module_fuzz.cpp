@@ -1,0 +1,87 @@
+// libFuzzer target for the simulated module's AT interpreter (unitsim::Module)
+// fed arbitrary bytes, as a client on the line may send them.
+//
+// Built and run by scripts/fuzz (seed corpus in fuzz/corpus/unitsim_module_fuzz).
+//
+// The first two input bytes choose the start: which SIM (empty, demo, full),
+// line noise, registration, a fault rule, and how the rest is cut into
+// feeds. Checked after every feed: no crash and no undefined behaviour (ASan,
+// UBSan); the SIM stays within its limits and survives its file format; a
+// change of the SIM always counts in sim_version() (kestrune-sim saves on
+// it); input without a CR, byte 26, byte 27 or '/' ("A/") gets nothing but
+// echo; and no unsolicited line is due while a text is being typed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/unitsim_checks.h"
+#include "unitsim/at_module.h"
+
+using namespace vardolin::unitsim;
+using namespace vardolin::unitsim::fuzzing;
+
+namespace {
+
+SimCard StartingSim(int choice) {
+  SimCard card;
+  switch (choice) {
+    case 1:
+      return DemoSimCard();
+    case 2:
+      for (auto& entry : card.phonebook) entry = PhonebookEntry{"+1", "N"};
+      for (auto& message : card.messages) {
+        message = Message{"1", "x", MessageStatus::kReceivedUnread, "24/05/01,10:15:00+08"};
+      }
+      card.centre = "+420600000100";
+      return card;
+    default:
+      return card;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::uint8_t flags = data[0];
+  ModuleOptions options;
+  options.garbage = flags & 1;
+  options.seed = flags;
+  options.registration_status = flags & 2 ? 2 : 1;
+  options.csq_every = std::chrono::seconds(flags & 4 ? 1 : 0);
+  if (flags & 8) options.faults.push_back({FaultRule::Action::kCmsError, "AT+CMGW", 2, 322});
+  if (flags & 16) options.faults.push_back({FaultRule::Action::kSilent, "AT+CPBW", 0, 0});
+  Module module(options, StartingSim((flags >> 5) % 3));
+  const std::size_t feed = data[1] == 0 ? size : 1 + data[1] % 16;
+
+  Clock::time_point now{};
+  module.Unsolicited(now);
+  SimCard last = module.sim();  // as it was when sim_version() was last_version
+  std::uint64_t last_version = module.sim_version();
+  std::size_t pos = 2;
+  while (pos < size) {
+    const std::string_view input(reinterpret_cast<const char*>(data + pos),
+                                 std::min(feed, size - pos));
+    pos += input.size();
+    const auto chunks = module.Feed(input);
+
+    if (input.find_first_of("\r\x1a\x1b/") == std::string_view::npos) {
+      for (const Module::Chunk& chunk : chunks) Check(chunk.kind == Module::ChunkKind::kEcho);
+    }
+    if (module.sim() != last) {
+      Check(module.sim_version() > last_version);
+      CheckSimBounds(module.sim());
+      CheckFileRoundTrip(module.sim());
+      last = module.sim();
+    }
+    last_version = module.sim_version();
+    now += std::chrono::milliseconds(700);
+    const std::string unsolicited = module.Unsolicited(now);
+    if (module.entering_text()) {
+      Check(unsolicited.empty());
+      Check(!module.NextUnsolicited().has_value());
+    }
+  }
+  return 0;
+}
