@@ -1,5 +1,6 @@
 #include "platform/com_port.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -90,6 +91,7 @@ DeviceAccess DeviceAccessOf(const std::string& device) {
   access.group_may_use = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
   access.session_has_group = SessionHasGroup(info.st_gid);
   access.account_has_group = AccountHasGroup(info.st_gid);
+  access.user_may_use = ::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
   return access;
 }
 
@@ -97,8 +99,10 @@ std::string OpenFailureMessage(const std::string& port_name, const std::string& 
                                QSerialPort::SerialPortError error, int saved_errno,
                                const DeviceAccess& access) {
   const std::string what = port_name + " (" + device + ")";
-  if (saved_errno == EBUSY ||
-      (error == QSerialPort::PermissionError && saved_errno != EACCES && saved_errno != EPERM)) {
+  // QSerialPort reports a lock file held by another program as a
+  // permission error, with no telling errno: the device's mode, which lets
+  // this user in, tells it apart.
+  if (saved_errno == EBUSY || (error == QSerialPort::PermissionError && access.user_may_use)) {
     return "Cannot open " + what +
            ": the port is busy. Another program (a terminal program or a modem manager) holds "
            "it; close that program and try again.";

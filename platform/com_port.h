@@ -139,6 +139,7 @@ struct DeviceAccess {
   bool group_may_use = false;      // its group may read and write it
   bool session_has_group = false;  // this program runs with that group
   bool account_has_group = false;  // the user is a member, maybe since the last login
+  bool user_may_use = false;       // this program may read and write it, by its mode
 };
 
 // Looks `device` up (its group and mode, and the user's groups).

@@ -174,6 +174,11 @@ std::vector<PortEntry> PortRegistry::Scan() {
   if (sources_.by_id_links) by_id = sources_.by_id_links();
   std::vector<PublishedPort> simulators;
   if (sources_.simulators) simulators = sources_.simulators();
+  // Nothing without a name to open.
+  std::erase_if(devices, [](const SerialDevice& d) { return d.path.empty(); });
+  std::erase_if(by_id, [](const ByIdLink& l) { return l.path.empty() || l.device.empty(); });
+  std::erase_if(simulators,
+                [](const PublishedPort& p) { return p.link.empty() || p.device.empty(); });
   CapList(devices);
   CapList(by_id);
   CapList(simulators);

@@ -3,6 +3,7 @@
 // ports that cannot be opened at the chooser.
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,14 +48,16 @@ struct SilentUnit {
   std::unique_ptr<TForm1> form;
 
   SilentUnit() {
+    // The pseudo-terminal listed as a published simulator port.
     std::filesystem::create_directory(dir / "ports");
     std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
+    const PublishedPort published{dir / "ports/unit", unit.device()};
     port = std::make_unique<ComPort>(
         nullptr,
         [](const std::vector<PortEntry>& e) -> std::optional<int> {
           return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
         },
-        dir / "ports");
+        PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }});
     form = std::make_unique<TForm1>(state, *port, pause);
     form->timer()->stop();  // the test ticks the timer itself
     QObject::connect(port.get(), &ComPort::TriggerAvail, form.get(),
@@ -150,15 +153,20 @@ TEST(IntegrationFaults, PulledDeviceIsReportedOnceAndTheLinkComesBack) {
   EXPECT_EQ(errors.messages().size(), 1u);
 }
 
-// Runs `body` in a child process as user nobody; returns what it wrote.
-std::string AsNobody(const std::function<std::string()>& body) {
+// Runs `body` in a child process as user nobody, with the supplementary
+// groups `groups` only; returns what it wrote.
+std::string AsNobody(const std::function<std::string()>& body,
+                     const std::vector<gid_t>& groups = {}) {
   int out[2];
   if (::pipe(out) != 0) return "pipe failed";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(out[0]);
     std::string result = "could not become nobody";
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) result = body();
+    if (::setgroups(groups.size(), groups.data()) == 0 && ::setgid(65534) == 0 &&
+        ::setuid(65534) == 0) {
+      result = body();
+    }
     (void)!::write(out[1], result.data(), result.size());
     ::_exit(0);
   }
@@ -173,44 +181,73 @@ std::string AsNobody(const std::function<std::string()>& body) {
 }
 
 // Opens the unit's port as user nobody, as the program of a technician
-// without root rights does, and returns the error it gave.
-std::string OpenAsNobody(const PtyPeer& unit, mode_t device_mode) {
-  TempDir dir;
-  ::chmod(unit.device().c_str(), device_mode);
-  std::filesystem::create_directory(dir / "ports");
-  ::chmod((dir / "ports").c_str(), 0755);
-  ::chmod(dir.path().c_str(), 0755);
-  std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
-  const std::string folder = dir / "ports";
+// without root rights does, and returns the error it gave. The device is
+// listed as the system lists a serial device.
+std::string OpenAsNobody(const PtyPeer& unit, const std::vector<gid_t>& groups = {}) {
+  const std::string device = unit.device();
   return AsNobody([&] {
     ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
       return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
-    }, folder);
+    }, PortSources{[device] { return std::vector<SerialDevice>{{device, {}, {}, {}, {}, {}, 0}}; },
+                   {}, {}});
     try {
       port.PutString("ATE\r\n");
       return std::string("opened");
     } catch (const PortError& e) {
       return std::string(e.what());
     }
-  });
+  }, groups);
 }
 
-TEST(IntegrationFaults, PortWithoutPermissionNamesTheDialoutGroup) {
-  PtyPeer unit;
-  const std::string message = OpenAsNobody(unit, 0600);  // nobody may not open it
-  if (message == "could not become nobody") GTEST_SKIP() << message;
-  EXPECT_NE(message.find("permission denied"), std::string::npos) << message;
-  EXPECT_NE(message.find("dialout"), std::string::npos) << message;
+std::string GroupName(gid_t gid) {
+  const group* entry = ::getgrgid(gid);
+  return entry ? entry->gr_name : std::to_string(gid);
+}
+
+TEST(IntegrationFaults, PortWithoutPermissionNamesTheDevicesOwnGroup) {
+  const gid_t dialout = 20, uucp = 10;
+  const struct {
+    const char* what;
+    gid_t group;
+    mode_t mode;
+    std::vector<gid_t> nobody_has;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+  } cases[] = {
+      {"the usual serial device", dialout, 0660, {},
+       {"group " + GroupName(dialout), "sudo usermod -aG " + GroupName(dialout) + " $USER"}, {}},
+      {"another group", uucp, 0660, {},
+       {"group " + GroupName(uucp), "sudo usermod -aG " + GroupName(uucp) + " $USER"},
+       {GroupName(dialout)}},
+      {"group root", 0, 0660, {}, {"root alone", "ls -l"}, {"usermod"}},
+      {"already in the group, which may not use it", dialout, 0600, {dialout},
+       {"may not read and write", "ls -l"}, {"usermod"}},
+  };
+  for (const auto& c : cases) {
+    PtyPeer unit;
+    if (::chown(unit.device().c_str(), static_cast<uid_t>(-1), c.group) != 0 ||
+        ::chmod(unit.device().c_str(), c.mode) != 0) {
+      GTEST_SKIP() << "cannot give the test's pseudo-terminal a group (not root)";
+    }
+    const std::string message = OpenAsNobody(unit, c.nobody_has);
+    if (message == "could not become nobody") GTEST_SKIP() << message;
+    EXPECT_NE(message.find("permission denied"), std::string::npos) << c.what << ": " << message;
+    for (const std::string& text : c.says)
+      EXPECT_NE(message.find(text), std::string::npos) << c.what << ": " << message;
+    for (const std::string& text : c.never)
+      EXPECT_EQ(message.find(text), std::string::npos) << c.what << ": " << message;
+  }
 }
 
 TEST(IntegrationFaults, PortHeldByAnotherProgramIsReportedBusy) {
   PtyPeer unit;
+  ::chmod(unit.device().c_str(), 0666);
   // Another program (a terminal program, a modem manager) holds the port
   // open for itself, as serial programs do (exclusive mode).
   QSerialPort other;
   other.setPortName(QString::fromStdString(unit.device()));
   ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-  const std::string message = OpenAsNobody(unit, 0666);
+  const std::string message = OpenAsNobody(unit);
   if (message == "could not become nobody") GTEST_SKIP() << message;
   EXPECT_NE(message.find("busy"), std::string::npos) << message;
 }

@@ -189,6 +189,8 @@ TEST(ComPort, OpenFailureMessagesNameWhatToDo) {
   root_only.group = "root";
   root_only.group_is_root = true;
   root_only.group_may_use = true;
+  DeviceAccess may_use = member;
+  may_use.user_may_use = true;
   DeviceAccess owner_only = dialout;
   owner_only.group_may_use = false;
   const struct {
@@ -216,7 +218,8 @@ TEST(ComPort, OpenFailureMessagesNameWhatToDo) {
        {"permission denied", "ls -l"}, {"usermod"}},
       {"busy", QSerialPort::PermissionError, EBUSY, dialout, {"busy", "close that program"},
        {"usermod"}},
-      {"busy, as Qt reports a held lock", QSerialPort::PermissionError, 0, dialout, {"busy"}, {}},
+      {"busy, as Qt reports a held lock", QSerialPort::PermissionError, EPERM, may_use,
+       {"busy"}, {"permission"}},
       {"gone", QSerialPort::DeviceNotFoundError, ENOENT, {}, {"gone", "plugged in"}, {}},
       {"anything else", QSerialPort::OpenError, EIO, {}, {"Input/output error"}, {}},
   };
@@ -240,6 +243,7 @@ TEST(ComPort, DeviceAccessIsReadFromTheDevice) {
   EXPECT_FALSE(access.group.empty());  // gid 20, "dialout" on Debian
   EXPECT_FALSE(access.group_is_root);
   EXPECT_TRUE(access.group_may_use);
+  EXPECT_TRUE(access.user_may_use);  // the test owns it
   ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
   EXPECT_FALSE(DeviceAccessOf(device).group_may_use);
   ASSERT_EQ(::chown(device.c_str(), static_cast<uid_t>(-1), 0), 0);
