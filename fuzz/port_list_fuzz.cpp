@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -30,8 +31,14 @@ using vardolin::PortSources;
 using vardolin::PublishedPort;
 using vardolin::SerialDevice;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+// Aborts with the line of the failed check, so that a crash report says
+// which property broke.
+#define Check(ok) CheckAt((ok), __LINE__)
+void CheckAt(bool ok, int line) {
+  if (!ok) {
+    std::fprintf(stderr, "port_list_fuzz: check at line %d failed\n", line);
+    std::abort();
+  }
 }
 
 void CheckText(const std::string& text, std::size_t max) {

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/simulator_ports.h"
@@ -67,10 +68,9 @@ PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, Q
   layout->addWidget(new QLabel("Please choose another port.", this));
   ports_ = new QComboBox(this);
   ports_->setObjectName("Ports");
-  // Wide enough for a device path, the adapter's name and its serial
-  // number; the whole text of an entry is in its tooltip.
+  // As wide as the longest entry within bounds (FitWidth); the whole text
+  // of an entry is in its tooltip.
   ports_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  ports_->setMinimumContentsLength(56);
   connect(ports_, &QComboBox::activated, this, [this] { picked_ = true; });
   ShowEntries(entries);
   layout->addWidget(ports_);
@@ -110,6 +110,7 @@ void PortChooser::ShowEntries(const std::vector<PortEntry>& entries) {
     ports_->addItem(text, number);
     ports_->setItemData(ports_->count() - 1, text, Qt::ToolTipRole);
   }
+  FitWidth();
   shown_ = std::move(items);
   int index = -1;
   if (picked_ && selected.isValid()) index = ports_->findData(selected);
@@ -119,6 +120,26 @@ void PortChooser::ShowEntries(const std::vector<PortEntry>& entries) {
     if (const auto preferred = PreferredEntry(entries)) index = static_cast<int>(*preferred);
   }
   ports_->setCurrentIndex(index);
+}
+
+void PortChooser::FitWidth() {
+  std::size_t longest = 0;
+  for (int i = 0; i < ports_->count(); ++i) {
+    longest = std::max(longest, static_cast<std::size_t>(ports_->itemText(i).size()));
+  }
+  // Not narrower than a path and an adapter's name, not wider than most of
+  // the screen.
+  std::size_t most = 120;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // QComboBox counts a character as wide as an X.
+    const int per_char = std::max(1, ports_->fontMetrics().horizontalAdvance(QLatin1Char('X')));
+    most = std::clamp<std::size_t>(screen->availableGeometry().width() * 4 / 5 / per_char, 40, 120);
+  }
+  const int chars = static_cast<int>(std::clamp<std::size_t>(longest, 40, most));
+  if (chars == ports_->minimumContentsLength()) return;
+  ports_->setMinimumContentsLength(chars);
+  // A longer entry that comes while the dialog is open widens it.
+  if (isVisible() && sizeHint().width() > width()) resize(sizeHint().width(), height());
 }
 
 std::optional<int> PortChooser::Chosen() const {

@@ -52,6 +52,7 @@ class PortChooser : public QDialog {
 
  private:
   void ShowEntries(const std::vector<PortEntry>& entries);
+  void FitWidth();
 
   QComboBox* ports_;
   Rescan rescan_;

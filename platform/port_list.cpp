@@ -220,6 +220,12 @@ std::vector<PortEntry> PortRegistry::Scan() {
   auto add = [&](PortEntry entry, const std::string& key) {
     entry.number = NumberOf(key);
     if (entry.number == 0) return;
+    // One entry per port: the same link twice, or two devices under one
+    // by-id name, list the first only.
+    if (std::any_of(entries.begin(), entries.end(),
+                    [&](const PortEntry& e) { return e.number == entry.number; })) {
+      return;
+    }
     last_seen_[entry.number - 1] = entry;
     entries.push_back(std::move(entry));
   };

@@ -289,5 +289,20 @@ TEST(PortList, AByIdLinkListsItsDeviceOnceAndMakesItAnAdapter) {
   EXPECT_EQ(entries[1].open_path, "/by-id/usb-c");
 }
 
+TEST(PortList, APortListedTwiceIsShownOnce) {
+  FakeSystem system;
+  // One by-id name for two devices (a folder not kept by udev), and the
+  // same simulator link twice: one entry, one number each.
+  system.devices = {Uart("/dev/ttyUSB0"), Uart("/dev/ttyUSB1")};
+  system.by_id = {{"/by-id/usb-x", "/dev/ttyUSB0", 0}, {"/by-id/usb-x", "/dev/ttyUSB1", 0}};
+  system.simulators = {{"/f/sim-1", "/dev/pts/3"}, {"/f/sim-1", "/dev/pts/4"}};
+  PortRegistry registry(system.sources());
+  const auto entries = registry.Scan();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].device, "/dev/ttyUSB0");
+  EXPECT_EQ(entries[1].device, "/dev/pts/3");
+  EXPECT_EQ(registry.LastSeen(entries[0].number)->device, "/dev/ttyUSB0");
+}
+
 }  // namespace
 }  // namespace vardolin
