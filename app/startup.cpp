@@ -7,6 +7,7 @@
 #include "link/link_state.h"
 #include "platform/error.h"
 #include "platform/guard.h"
+#include "platform/simulator_ports.h"
 #include "platform/thread_pause.h"
 #include "ui/tform1.h"
 
@@ -50,7 +51,18 @@ class Startup {
     port_number_ = port_.ComNumber();
     try {
       // Sent directly, so the port opens itself and asks for a port first.
-      form_.engine().sender().SendDirect(kEchoOff);
+      // A chosen port that does not open is reported and the chooser shown
+      // again; a cancelled chooser ends the start.
+      for (;;) {
+        try {
+          form_.engine().sender().SendDirect(kEchoOff);
+          break;
+        } catch (const PortError& error) {
+          if (port_.ComNumber() == 0) throw;
+          port_.SetComNumber(0);  // also keeps the timer's ticks from opening it meanwhile
+          ShowErrorBox(error.what());
+        }
+      }
     } catch (const Error&) {
       // The window will never be shown: stop the timer, whose later ticks
       // would try to open the chosen port again behind the error box.
@@ -90,7 +102,12 @@ struct Program::Parts {
   Startup startup;
 
   explicit Parts(const ProgramOptions& options)
-      : port(nullptr, options.chooser, options.simulator_folder),
+      : port(nullptr, options.chooser,
+             options.sources ? *options.sources
+                             : SystemPortSources(options.simulator_folder.empty()
+                                                     ? SimulatorPortFolder()
+                                                     : options.simulator_folder,
+                                                 SerialByIdFolder())),
         form(state, port, pause),
         startup(form, state, port,
                 options.settings_path.empty() ? ResolveSettingsPath(OwnExecutablePath())

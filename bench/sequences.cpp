@@ -60,7 +60,7 @@
 #include "platform/guard.h"
 #include "tests/unitsim/sim_process.h"
 #include "ui/tform1.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::bench {
 namespace {

@@ -96,9 +96,10 @@ int main(int argc, char** argv) {
     }
     phases.Mark("two more QFileDialogs (not native)");
   }
-  vardolin::PortRegistry registry(vardolin::SimulatorPortFolder());
+  vardolin::PortRegistry registry(
+      vardolin::SystemPortSources(vardolin::SimulatorPortFolder(), vardolin::SerialByIdFolder()));
   const auto entries = registry.Scan();
-  phases.Mark("port list (QSerialPortInfo and simulators)");
+  phases.Mark("port list (QSerialPortInfo, by-id links and simulators)");
   vardolin::PortChooser chooser(entries);
   chooser.show();
   (void)QTest::qWaitForWindowExposed(&chooser);

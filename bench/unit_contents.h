@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::bench {
 

@@ -33,6 +33,9 @@ void PacedSender::SendDirect(std::string_view text) {
 }
 
 void PacedSender::Put(const std::string& bytes, bool awaits_result) {
+  // While the device is gone nothing goes out, nothing is logged and
+  // nothing waits for an answer.
+  if (port_.IsLost()) return;
   port_.PutString(bytes);
   last_sent_ = bytes;
   if (awaits_result) {

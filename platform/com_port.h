@@ -6,17 +6,29 @@
 // DTR and RTS on, collects received bytes and announces them with
 // TriggerAvail on the user-interface thread. Bytes that a handler leaves
 // unread stay for the next event. The port is closed on destruction.
+//
+// It remembers what it opened by its identity (platform/port_list.h). When
+// the device goes away it closes the port, reports LinkLost once, writes
+// nothing, and looks once a second for the same device: the simulator that
+// publishes the same link anew, the adapter with the same by-id name or
+// serial number. A path that the system has handed to something else is
+// never opened on its own, and a device without an identity is not looked
+// for at all.
+
+#include <sys/types.h>
 
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/port_chooser.h"
+#include "platform/port_list.h"
 #include "platform/serial_port.h"
 
 namespace vardolin {
@@ -27,36 +39,61 @@ class ComPort : public QObject, public SerialPort {
   using Chooser = std::function<std::optional<int>(const std::vector<PortEntry>&)>;
 
   // `chooser` shows the port list and returns the chosen number (the modal
-  // "Select Port" dialog by default; tests answer it directly).
+  // "Select Port" dialog by default, which refreshes its list while open;
+  // tests answer it directly). The ports are the system's serial devices,
+  // its by-id links and the simulators publishing in `simulator_folder`
+  // (empty: the default folder).
   explicit ComPort(QObject* parent = nullptr, Chooser chooser = {},
                    std::string simulator_folder = {});
+  // The same with the port lists given (tests: fake adapters and folders).
+  ComPort(QObject* parent, Chooser chooser, PortSources sources);
   ~ComPort() override;
 
   std::uint16_t ComNumber() const override { return com_number_; }
+  // Sets the port to open next; 0 makes the next opening ask the chooser.
   void SetComNumber(std::uint16_t number) { com_number_ = number; }
+  // Sends the bytes, opening the port first when it is closed. While the
+  // device is lost the bytes go nowhere (and nothing is raised).
   void PutString(std::string_view bytes) override;
   std::uint8_t GetChar() override;
 
   bool IsOpen() const { return serial_.isOpen(); }
+  // The device is gone and the component waits for it (LinkLost was sent,
+  // LinkRestored not yet).
+  bool IsLost() const override { return lost_; }
+  // The path the port was opened through (a simulator's link, a by-id link,
+  // or the device itself).
   std::string Device() const { return serial_.portName().toStdString(); }
+  // What the port opened last (also while lost); kind kOther with nothing
+  // set before the first opening or for a device without an identity.
+  const PortIdentity& OpenedIdentity() const { return identity_; }
+  // Received bytes not read yet (also those still in QSerialPort's buffer).
+  qsizetype Waiting() const { return Buffered() + (IsOpen() ? serial_.bytesAvailable() : 0); }
   void Close();
 
-  // Delivers the announcement for bytes already waiting (used after a
-  // handler returned with bytes left unread).
+  // Delivers the announcement for bytes already waiting (the component
+  // does it by itself after a handler that read some of them, or after
+  // bytes arrived while a handler ran).
   void AnnounceWaiting();
 
  signals:
   // Characters are waiting; `count` of them may be read with GetChar().
   void TriggerAvail(std::uint16_t count);
-  // The open port went away (USB adapter pulled, unit switched off). Sent
-  // once per loss; the component then reopens the port by itself as soon
-  // as the device is back, and sends nothing meanwhile.
+  // The open port went away (USB adapter pulled, unit switched off,
+  // simulator stopped). Sent once per loss, after the port was closed; from
+  // then on nothing is written until LinkRestored.
   void LinkLost(const std::string& message);
+  // The same device is open again. Sent right after the opening, before
+  // any byte is written or announced.
   void LinkRestored();
 
  private:
   void Open();
+  void OpenEntry(const PortEntry& entry);
   bool TryReopen();
+  // Bytes taken from QSerialPort and not read yet.
+  qsizetype Buffered() const { return received_.size() - read_pos_; }
+  void Pull();
   void OnReadyRead();
   void OnError(QSerialPort::SerialPortError error);
 
@@ -65,16 +102,52 @@ class ComPort : public QObject, public SerialPort {
   PortRegistry registry_;
   QByteArray received_;
   qsizetype read_pos_ = 0;
+  // Bytes taken from the device and bytes read by handlers, since start.
+  std::uint64_t arrived_ = 0;
+  std::uint64_t consumed_ = 0;
   std::uint16_t com_number_ = 0;
   bool announcing_ = false;
   bool lost_ = false;
+  PortIdentity identity_;
+  std::string opened_device_;
+  // The simulator link as it was when opened: a simulator that starts again
+  // publishes its link anew, a killed one leaves it as it was.
+  struct LinkStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::int64_t ctime_ns = 0;
+    bool operator==(const LinkStamp&) const = default;
+  };
+  static LinkStamp StampOf(const std::string& link);
+  LinkStamp link_stamp_;
   QTimer reconnect_;
 };
 
 inline constexpr int kReconnectIntervalMs = 1000;
+// Received bytes kept at most (announced and read in order); beyond it,
+// and beyond QSerialPort's own buffer, the component stops reading the
+// device until the handlers have caught up, and the device's buffer holds
+// the rest (a pseudo-terminal then holds its writer back).
+inline constexpr qsizetype kReceiveLimit = 256 * 1024;
+// QSerialPort's own buffer, between the device and the component.
+inline constexpr qsizetype kSerialReadBuffer = 64 * 1024;
+
+// Who may use a device, as far as the permission advice needs it.
+struct DeviceAccess {
+  std::string group;               // the device's group name; empty when unknown
+  bool group_is_root = false;      // the device belongs to group root
+  bool group_may_use = false;      // its group may read and write it
+  bool session_has_group = false;  // this program runs with that group
+  bool account_has_group = false;  // the user is a member, maybe since the last login
+  bool user_may_use = false;       // this program may read and write it, by its mode
+};
+
+// Looks `device` up (its group and mode, and the user's groups).
+DeviceAccess DeviceAccessOf(const std::string& device);
 
 // The message a Linux user can act on for a port that did not open.
 std::string OpenFailureMessage(const std::string& port_name, const std::string& device,
-                               QSerialPort::SerialPortError error, int saved_errno);
+                               QSerialPort::SerialPortError error, int saved_errno,
+                               const DeviceAccess& access = {});
 
 }  // namespace vardolin

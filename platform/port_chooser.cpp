@@ -1,5 +1,7 @@
 #include "platform/port_chooser.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -9,49 +11,56 @@
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/simulator_ports.h"
 
 namespace vardolin {
 
-PortRegistry::PortRegistry(std::string simulator_folder)
-    : simulator_folder_(std::move(simulator_folder)) {}
-
-int PortRegistry::NumberOf(const std::string& device) {
-  auto it = std::find(known_.begin(), known_.end(), device);
-  if (it != known_.end()) return static_cast<int>(it - known_.begin()) + 1;
-  known_.push_back(device);
-  return static_cast<int>(known_.size());
-}
-
-std::vector<PortEntry> PortRegistry::Scan() {
-  std::vector<PortEntry> entries;
-  auto infos = QSerialPortInfo::availablePorts();
-  std::sort(infos.begin(), infos.end(), [](const QSerialPortInfo& a, const QSerialPortInfo& b) {
-    return a.systemLocation() < b.systemLocation();
-  });
-  for (const QSerialPortInfo& info : infos) {
-    const std::string device = info.systemLocation().toStdString();
-    std::string origin = info.description().toStdString();
-    if (origin.empty()) origin = info.manufacturer().toStdString();
-    entries.push_back({NumberOf(device), device, origin, device});
+std::string SerialByIdFolder() {
+  if (const char* folder = std::getenv("VARDOLIN_SERIAL_BY_ID_DIR"); folder && *folder) {
+    return folder;
   }
-  for (const PublishedPort& published : ListPublishedPorts(simulator_folder_)) {
-    entries.push_back(
-        {NumberOf(published.link), published.device, "kestrune-sim", published.link});
+  return kSerialByIdFolder;
+}
+
+namespace {
+
+std::vector<SerialDevice> SystemSerialDevices() {
+  std::vector<SerialDevice> devices;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    SerialDevice device;
+    device.path = info.systemLocation().toStdString();
+    device.manufacturer = info.manufacturer().toStdString();
+    device.product = info.description().toStdString();
+    device.serial_number = info.serialNumber().toStdString();
+    if (info.hasVendorIdentifier()) device.vendor_id = info.vendorIdentifier();
+    if (info.hasProductIdentifier()) device.product_id = info.productIdentifier();
+    // The node of a USB adapter is made when it is plugged in.
+    struct stat node {};
+    if (::stat(device.path.c_str(), &node) == 0) {
+      device.appeared_ns =
+          static_cast<std::int64_t>(node.st_ctim.tv_sec) * 1000000000 + node.st_ctim.tv_nsec;
+    }
+    devices.push_back(std::move(device));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
-  return entries;
+  return devices;
 }
 
-std::string PortRegistry::DeviceOf(int number) const {
-  if (number < 1 || number > static_cast<int>(known_.size())) return {};
-  return known_[number - 1];
+}  // namespace
+
+PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder) {
+  PortSources sources;
+  sources.serial_devices = &SystemSerialDevices;
+  sources.by_id_links = [folder = std::move(by_id_folder)] { return ListByIdLinks(folder); };
+  sources.simulators = [folder = std::move(simulator_folder)] {
+    return ListPublishedPorts(folder);
+  };
+  return sources;
 }
 
-PortChooser::PortChooser(const std::vector<PortEntry>& entries, QWidget* parent)
-    : QDialog(parent) {
+PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, QWidget* parent)
+    : QDialog(parent), rescan_(std::move(rescan)) {
   setObjectName("PortChooser");
   setWindowTitle("Select Port");
   auto* layout = new QVBoxLayout(this);
@@ -59,12 +68,11 @@ PortChooser::PortChooser(const std::vector<PortEntry>& entries, QWidget* parent)
   layout->addWidget(new QLabel("Please choose another port.", this));
   ports_ = new QComboBox(this);
   ports_->setObjectName("Ports");
-  for (const PortEntry& entry : entries) {
-    QString label = QString("COM%1  %2").arg(entry.number).arg(QString::fromStdString(entry.device));
-    if (!entry.origin.empty()) label += QString("  (%1)").arg(QString::fromStdString(entry.origin));
-    ports_->addItem(label, entry.number);
-  }
-  if (!entries.empty()) ports_->setCurrentIndex(0);
+  // As wide as the longest entry within bounds (FitWidth); the whole text
+  // of an entry is in its tooltip.
+  ports_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  connect(ports_, &QComboBox::activated, this, [this] { picked_ = true; });
+  ShowEntries(entries);
   layout->addWidget(ports_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -79,15 +87,68 @@ PortChooser::PortChooser(const std::vector<PortEntry>& entries, QWidget* parent)
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
+  if (rescan_) {
+    refresh_.setInterval(kChooserRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &PortChooser::Refresh);
+    refresh_.start();
+  }
+}
+
+void PortChooser::Refresh() {
+  if (rescan_) ShowEntries(rescan_());
+}
+
+void PortChooser::ShowEntries(const std::vector<PortEntry>& entries) {
+  std::vector<std::pair<int, std::string>> items;
+  for (const PortEntry& entry : entries) items.emplace_back(entry.number, EntryLabel(entry));
+  if (items == shown_) return;  // an unchanged list keeps its open drop-down
+  const QVariant selected = ports_->currentData();
+  const QSignalBlocker quiet(ports_);
+  ports_->clear();
+  for (const auto& [number, label] : items) {
+    const QString text = QString::fromStdString(label);
+    ports_->addItem(text, number);
+    ports_->setItemData(ports_->count() - 1, text, Qt::ToolTipRole);
+  }
+  FitWidth();
+  shown_ = std::move(items);
+  int index = -1;
+  if (picked_ && selected.isValid()) index = ports_->findData(selected);
+  if (index < 0) {
+    // Nothing picked (or the picked port went away): the likeliest entry.
+    picked_ = false;
+    if (const auto preferred = PreferredEntry(entries)) index = static_cast<int>(*preferred);
+  }
+  ports_->setCurrentIndex(index);
+}
+
+void PortChooser::FitWidth() {
+  std::size_t longest = 0;
+  for (int i = 0; i < ports_->count(); ++i) {
+    longest = std::max(longest, static_cast<std::size_t>(ports_->itemText(i).size()));
+  }
+  // Not narrower than a path and an adapter's name, not wider than most of
+  // the screen.
+  std::size_t most = 120;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // QComboBox counts a character as wide as an X.
+    const int per_char = std::max(1, ports_->fontMetrics().horizontalAdvance(QLatin1Char('X')));
+    most = std::clamp<std::size_t>(screen->availableGeometry().width() * 4 / 5 / per_char, 40, 120);
+  }
+  const int chars = static_cast<int>(std::clamp<std::size_t>(longest, 40, most));
+  if (chars == ports_->minimumContentsLength()) return;
+  ports_->setMinimumContentsLength(chars);
+  // A longer entry that comes while the dialog is open widens it.
+  if (isVisible() && sizeHint().width() > width()) resize(sizeHint().width(), height());
 }
 
 std::optional<int> PortChooser::Chosen() const {
-  if (result() != QDialog::Accepted || ports_->count() == 0) return std::nullopt;
+  if (result() != QDialog::Accepted || ports_->currentIndex() < 0) return std::nullopt;
   return ports_->currentData().toInt();
 }
 
-std::optional<int> PortChooser::Ask(const std::vector<PortEntry>& entries) {
-  PortChooser chooser(entries);
+std::optional<int> PortChooser::Ask(const std::vector<PortEntry>& entries, Rescan rescan) {
+  PortChooser chooser(entries, std::move(rescan));
   chooser.exec();
   return chooser.Chosen();
 }

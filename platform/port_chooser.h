@@ -1,63 +1,67 @@
 #pragma once
 // The port chooser that the serial-port component shows when it must open a
-// port and no port number is set.
+// port and no port number is set, and where the program's port list comes
+// from on this system.
 
 #include <QDialog>
+#include <QTimer>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/port_list.h"
 
 class QComboBox;
 
 namespace vardolin {
 
-// One entry of the chooser: "COM<number>" and the device behind it.
-struct PortEntry {
-  int number = 0;
-  std::string device;  // e.g. /dev/ttyUSB0 or the pseudo-terminal of a unit simulator
-  std::string origin;  // what it is, e.g. "USB serial" or "kestrune-sim"
-  // What the port opens: the device itself, or for a simulator the link it
-  // published, so that a simulator restarted under the same link is found
-  // again after a lost connection.
-  std::string open_path;
-};
+// The folder of the by-id links: /dev/serial/by-id, or the folder named by
+// the environment variable VARDOLIN_SERIAL_BY_ID_DIR (the tests' fake
+// adapters).
+std::string SerialByIdFolder();
 
-// Lists the ports and numbers them COM1, COM2, ... in a stable order for the
-// run: a device keeps the number it got when it was first seen.
-class PortRegistry {
- public:
-  // Serial devices found by QSerialPortInfo, then the simulator ports
-  // published in `simulator_folder`.
-  explicit PortRegistry(std::string simulator_folder);
+// The system's ports: the serial devices that QSerialPortInfo finds, the
+// links of `by_id_folder`, and the simulators that publish their ports in
+// `simulator_folder`.
+PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder);
 
-  // Looks the ports up again and returns them in ascending number order.
-  std::vector<PortEntry> Scan();
-  // The path to open for a number handed out by Scan(); empty if unknown.
-  std::string DeviceOf(int number) const;
-
- private:
-  int NumberOf(const std::string& device);
-
-  std::string simulator_folder_;
-  std::vector<std::string> known_;  // index + 1 = COM number
-};
-
-// "Select Port": the two lines, a drop-down of the ports (first selected),
-// OK (default) and Cancel. Centred on the screen.
+// "Select Port": the two lines, a drop-down of the ports, OK (default) and
+// Cancel, centred on the screen. The entry most likely to be the unit is
+// selected (PreferredEntry). Given a way to look again, the list refreshes
+// while the dialog is open; the selection follows the list until the
+// technician picks an entry.
 class PortChooser : public QDialog {
   Q_OBJECT
  public:
-  explicit PortChooser(const std::vector<PortEntry>& entries, QWidget* parent = nullptr);
+  using Rescan = std::function<std::vector<PortEntry>()>;
+
+  explicit PortChooser(const std::vector<PortEntry>& entries, Rescan rescan = {},
+                       QWidget* parent = nullptr);
 
   // The number of the chosen entry; nothing on Cancel or on OK with an
   // empty list.
   std::optional<int> Chosen() const;
 
+  // Looks the ports up again now (a timer does it while the dialog is open).
+  void Refresh();
+
   // Shows the dialog modally and returns the choice.
-  static std::optional<int> Ask(const std::vector<PortEntry>& entries);
+  static std::optional<int> Ask(const std::vector<PortEntry>& entries, Rescan rescan = {});
 
  private:
+  void ShowEntries(const std::vector<PortEntry>& entries);
+  void FitWidth();
+
   QComboBox* ports_;
+  Rescan rescan_;
+  QTimer refresh_;
+  std::vector<std::pair<int, std::string>> shown_;  // number and label of each item
+  bool picked_ = false;  // the technician chose an entry himself
 };
+
+// How often the open chooser looks for ports again.
+inline constexpr int kChooserRefreshMs = 500;
 
 }  // namespace vardolin

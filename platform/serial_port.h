@@ -27,6 +27,10 @@ class SerialPort {
   // Removes and returns the next received byte without waiting; 0 when
   // nothing is waiting (which the line receiver ignores as a control byte).
   virtual std::uint8_t GetChar() = 0;
+
+  // The open port lost its device and waits for it to come back; PutString
+  // then sends nothing, and raises nothing.
+  virtual bool IsLost() const { return false; }
 };
 
 // The pause between commands. In the product it really stops the

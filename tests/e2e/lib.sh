@@ -27,6 +27,7 @@ XVFB_PID=""
 SIM_PID=""
 APP_PID=""
 APP_STATUS=""
+EXTRA_PIDS=()  # further processes of the case (more simulators), stopped at the end
 WIN=""  # the main window, once shown
 
 for tool in Xvfb xdotool import; do
@@ -82,6 +83,8 @@ on_exit() {
   fi
   stop_pid "$APP_PID"
   stop_pid "$SIM_PID"
+  local pid
+  for pid in "${EXTRA_PIDS[@]}"; do stop_pid "$pid"; done
   stop_pid "$XVFB_PID"
   rm -rf "$WORK"
   exit "$status"

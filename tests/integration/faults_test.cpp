@@ -3,6 +3,7 @@
 // ports that cannot be opened at the chooser.
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,35 +36,34 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The window and the port wired as the program wires them, against a
-// pseudo-terminal that the test answers (or leaves silent) itself.
+// The program as it starts, against a pseudo-terminal that the test answers
+// (or leaves silent) itself.
 struct SilentUnit {
   TempDir dir;
   PtyPeer unit;
   ErrorLog errors;
-  LinkState state;
-  ThreadPause pause;
-  std::unique_ptr<ComPort> port;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<Program> program;
+  TForm1* form = nullptr;
 
   SilentUnit() {
+    // The pseudo-terminal listed as a published simulator port.
     std::filesystem::create_directory(dir / "ports");
     std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
-    port = std::make_unique<ComPort>(
-        nullptr,
-        [](const std::vector<PortEntry>& e) -> std::optional<int> {
-          return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
-        },
-        dir / "ports");
-    form = std::make_unique<TForm1>(state, *port, pause);
+    const PublishedPort published{dir / "ports/unit", unit.device()};
+    ProgramOptions options;
+    options.chooser = [](const std::vector<PortEntry>& e) -> std::optional<int> {
+      return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+    };
+    options.sources =
+        PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }};
+    options.settings_path = dir / "vardolin.ini";
+    program = std::make_unique<Program>(options);
+    form = &program->form();
     form->timer()->stop();  // the test ticks the timer itself
-    QObject::connect(port.get(), &ComPort::TriggerAvail, form.get(),
-                     &TForm1::ApdComPort1TriggerAvail);
-    port->PutString("ATE\r\n");
-    state.CentreQueried = true;
+    EXPECT_TRUE(program->Start());
     EXPECT_EQ(unit.Read(5), "ATE\r\n");
     unit.Write("\r\nOK\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return state.DeviceReady; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return program->state().DeviceReady; }, 5000));
   }
 };
 
@@ -90,44 +90,20 @@ TEST(IntegrationFaults, SilentUnitGreysTheButtonsAndIsOnlyAskedForItsRegistratio
 }
 
 TEST(IntegrationFaults, PulledDeviceIsReportedOnceAndTheLinkComesBack) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "ports");
-  SimCard card;
-  card.phonebook[0] = unitsim::PhonebookEntry{"112", "MASTER1"};
-  unitsim::SaveSimFile(dir / "unit.sim", card);
-  const std::vector<std::string> args = {"--publish-dir", dir / "ports", "--port-name", "unit",
-                                         "--sim",         dir / "unit.sim"};
-  auto sim = std::make_unique<SimProcess>(args);
-  ASSERT_FALSE(sim->device().empty());
-
-  ErrorLog errors;
-  LinkState state;
-  ThreadPause pause;
-  ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
-    return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
-  }, dir / "ports");
-  TForm1 form(state, port, pause);
-  form.timer()->stop();
-  QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
-  // As the program shows it: one box per lost connection.
-  QObject::connect(&port, &ComPort::LinkLost, &form,
-                   [](const std::string& message) { ShowErrorBox(message); });
-  port.PutString("ATE\r\n");
-  state.CentreQueried = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state.DeviceReady; }, 5000));
-  form.MASTER1->setText("+420601111111");
+  UnitRig rig(CardWith({{1, {"112", "MASTER1"}}}), {"--port-name", "unit"});
+  TForm1& form = rig.form();
+  rig.SetText("MASTER1", "+420601111111");
 
   // Save PBook, and pull the device after a few steps.
-  QTest::mouseClick(form.SavePhone, Qt::LeftButton);
-  auto oks = [&] { return form.Monitor->toPlainText().count(QStringLiteral("OK")); };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return oks() >= 4; }, 10000));
-  sim->Stop();
-  sim.reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.messages().empty(); }, 5000));
-  EXPECT_NE(errors.messages()[0].find("was lost"), std::string::npos) << errors.messages()[0];
+  const int oks = rig.Oks();
+  rig.Click("SavePhone");
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.Oks() >= oks + 4; }));
+  rig.KillUnit();
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return !rig.errors().empty(); }));
+  EXPECT_NE(rig.errors()[0].find("was lost"), std::string::npos) << rig.errors()[0];
 
   // While it is gone: no error per send, no log lines, no busy loop.
-  const int log_lines = form.Monitor->blockCount();
+  const std::size_t log_lines = rig.MonitorLines().size();
   const double cpu_before = CpuSeconds();
   for (int tick = 0; tick < 22; ++tick) {
     form.Timer1Timer();
@@ -135,30 +111,34 @@ TEST(IntegrationFaults, PulledDeviceIsReportedOnceAndTheLinkComesBack) {
   }
   QTest::qWait(1000);
   EXPECT_LT(CpuSeconds() - cpu_before, 1.0) << "the program spins while the device is gone";
-  EXPECT_EQ(errors.messages().size(), 1u);
-  EXPECT_EQ(form.Monitor->blockCount(), log_lines);
+  EXPECT_EQ(rig.errors().size(), 1u);
+  EXPECT_EQ(rig.MonitorLines().size(), log_lines);
 
   // The device comes back under the same name: the link works again.
-  sim = std::make_unique<SimProcess>(args);
-  ASSERT_FALSE(sim->device().empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return port.IsOpen(); }, 5000));
+  rig.StartUnit(CardWith({}));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.port().IsOpen() && rig.state().DeviceReady; }));
   // The silence cycle asks for the registration once StallTicks passes 8.
-  while (state.StallTicks <= 8) form.Timer1Timer();
+  while (rig.state().StallTicks <= 8) form.Timer1Timer();
   form.Timer1Timer();
-  (void)QTest::qWaitFor([&] { return form.SynchroValue() == 27; }, 5000);
+  (void)UnitRig::WaitFor([&] { return form.SynchroValue() == 27; });
   EXPECT_EQ(form.SynchroValue(), 27);  // "+CREG: 0,1" from the unit refilled the bar
-  EXPECT_EQ(errors.messages().size(), 1u);
+  EXPECT_EQ(rig.errors().size(), 1u);
 }
 
-// Runs `body` in a child process as user nobody; returns what it wrote.
-std::string AsNobody(const std::function<std::string()>& body) {
+// Runs `body` in a child process as user nobody, with the supplementary
+// groups `groups` only; returns what it wrote.
+std::string AsNobody(const std::function<std::string()>& body,
+                     const std::vector<gid_t>& groups = {}) {
   int out[2];
   if (::pipe(out) != 0) return "pipe failed";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(out[0]);
     std::string result = "could not become nobody";
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) result = body();
+    if (::setgroups(groups.size(), groups.data()) == 0 && ::setgid(65534) == 0 &&
+        ::setuid(65534) == 0) {
+      result = body();
+    }
     (void)!::write(out[1], result.data(), result.size());
     ::_exit(0);
   }
@@ -173,44 +153,73 @@ std::string AsNobody(const std::function<std::string()>& body) {
 }
 
 // Opens the unit's port as user nobody, as the program of a technician
-// without root rights does, and returns the error it gave.
-std::string OpenAsNobody(const PtyPeer& unit, mode_t device_mode) {
-  TempDir dir;
-  ::chmod(unit.device().c_str(), device_mode);
-  std::filesystem::create_directory(dir / "ports");
-  ::chmod((dir / "ports").c_str(), 0755);
-  ::chmod(dir.path().c_str(), 0755);
-  std::filesystem::create_symlink(unit.device(), dir / "ports/unit");
-  const std::string folder = dir / "ports";
+// without root rights does, and returns the error it gave. The device is
+// listed as the system lists a serial device.
+std::string OpenAsNobody(const PtyPeer& unit, const std::vector<gid_t>& groups = {}) {
+  const std::string device = unit.device();
   return AsNobody([&] {
     ComPort port(nullptr, [](const std::vector<PortEntry>& e) -> std::optional<int> {
       return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
-    }, folder);
+    }, PortSources{[device] { return std::vector<SerialDevice>{{device, {}, {}, {}, {}, {}, 0}}; },
+                   {}, {}});
     try {
       port.PutString("ATE\r\n");
       return std::string("opened");
     } catch (const PortError& e) {
       return std::string(e.what());
     }
-  });
+  }, groups);
 }
 
-TEST(IntegrationFaults, PortWithoutPermissionNamesTheDialoutGroup) {
-  PtyPeer unit;
-  const std::string message = OpenAsNobody(unit, 0600);  // nobody may not open it
-  if (message == "could not become nobody") GTEST_SKIP() << message;
-  EXPECT_NE(message.find("permission denied"), std::string::npos) << message;
-  EXPECT_NE(message.find("dialout"), std::string::npos) << message;
+std::string GroupName(gid_t gid) {
+  const group* entry = ::getgrgid(gid);
+  return entry ? entry->gr_name : std::to_string(gid);
+}
+
+TEST(IntegrationFaults, PortWithoutPermissionNamesTheDevicesOwnGroup) {
+  const gid_t dialout = 20, uucp = 10;
+  const struct {
+    const char* what;
+    gid_t group;
+    mode_t mode;
+    std::vector<gid_t> nobody_has;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+  } cases[] = {
+      {"the usual serial device", dialout, 0660, {},
+       {"group " + GroupName(dialout), "sudo usermod -aG " + GroupName(dialout) + " $USER"}, {}},
+      {"another group", uucp, 0660, {},
+       {"group " + GroupName(uucp), "sudo usermod -aG " + GroupName(uucp) + " $USER"},
+       {GroupName(dialout)}},
+      {"group root", 0, 0660, {}, {"root alone", "ls -l"}, {"usermod"}},
+      {"already in the group, which may not use it", dialout, 0600, {dialout},
+       {"may not read and write", "ls -l"}, {"usermod"}},
+  };
+  for (const auto& c : cases) {
+    PtyPeer unit;
+    if (::chown(unit.device().c_str(), static_cast<uid_t>(-1), c.group) != 0 ||
+        ::chmod(unit.device().c_str(), c.mode) != 0) {
+      GTEST_SKIP() << "cannot give the test's pseudo-terminal a group (not root)";
+    }
+    const std::string message = OpenAsNobody(unit, c.nobody_has);
+    if (message == "could not become nobody") GTEST_SKIP() << message;
+    EXPECT_NE(message.find("permission denied"), std::string::npos) << c.what << ": " << message;
+    for (const std::string& text : c.says)
+      EXPECT_NE(message.find(text), std::string::npos) << c.what << ": " << message;
+    for (const std::string& text : c.never)
+      EXPECT_EQ(message.find(text), std::string::npos) << c.what << ": " << message;
+  }
 }
 
 TEST(IntegrationFaults, PortHeldByAnotherProgramIsReportedBusy) {
   PtyPeer unit;
+  ::chmod(unit.device().c_str(), 0666);
   // Another program (a terminal program, a modem manager) holds the port
   // open for itself, as serial programs do (exclusive mode).
   QSerialPort other;
   other.setPortName(QString::fromStdString(unit.device()));
   ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-  const std::string message = OpenAsNobody(unit, 0666);
+  const std::string message = OpenAsNobody(unit);
   if (message == "could not become nobody") GTEST_SKIP() << message;
   EXPECT_NE(message.find("busy"), std::string::npos) << message;
 }

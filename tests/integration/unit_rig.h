@@ -27,7 +27,7 @@
 #include "platform/thread_pause.h"
 #include "tests/unitsim/sim_process.h"
 #include "ui/tform1.h"
-#include "unitsim/sim_card.h"
+#include "unitsim/sim_file.h"
 
 namespace vardolin::unitsim {
 // Readable failure messages for SIM comparisons.

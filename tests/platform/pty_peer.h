@@ -14,11 +14,14 @@ namespace vardolin::testing {
 
 class PtyPeer {
  public:
-  PtyPeer() {
+  // `unlocked` false leaves the slave side locked: the device is there, but
+  // opening it fails (a port that cannot be opened).
+  explicit PtyPeer(bool unlocked = true) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master_);
-    unlockpt(master_);
     device_ = ptsname(master_);
+    if (!unlocked) return;
+    unlockpt(master_);
     // Raw on the slave side, so bytes pass unchanged in both directions.
     const int slave = open(device_.c_str(), O_RDWR | O_NOCTTY);
     termios t{};
@@ -50,6 +53,9 @@ class PtyPeer {
     }
     return got;
   }
+  // Nothing arrives within `ms` (a device that must not be written to).
+  bool Untouched(int ms) { return Read(1, ms).empty(); }
+  int master() const { return master_; }
   void CloseMaster() {
     close(master_);
     master_ = -1;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/startup.h"
+#include "platform/simulator_ports.h"
 #include "platform/guard.h"
 #include "tests/platform/pty_peer.h"
 #include "ui/tform1.h"
@@ -33,6 +34,7 @@ struct Fixture {
   std::vector<std::string> errors;
   Fixture() {
     std::filesystem::create_directory(folder());
+    std::filesystem::permissions(folder(), std::filesystem::perms::owner_all);
     SetErrorReporter([this](const std::string& m) { errors.push_back(m); });
   }
   ~Fixture() { SetErrorReporter({}); }
@@ -59,7 +61,7 @@ TEST(Startup, OpenedPortGetsAteFirstAndTheWindowShowsAtTheStoredPlace) {
     ini << "; kept as it is\r\n[Form]\r\nTop=40\r\nLeft=-30\r\n[Other]\r\nx=1\r\n";
   }
   PtyPeer unit;
-  std::filesystem::create_symlink(unit.device(), f.folder() + "/sim-1");
+  const PortPublication published(f.folder(), "sim-1", unit.device());
   ProgramOptions options;
   options.chooser = [&](const std::vector<PortEntry>& entries) -> std::optional<int> {
     for (const auto& e : entries)
@@ -99,10 +101,58 @@ TEST(Startup, OpenedPortGetsAteFirstAndTheWindowShowsAtTheStoredPlace) {
   EXPECT_NE(written.find("Monitor=Monitoring serial comunication in Kestrune."), std::string::npos);
 }
 
+TEST(Startup, APortThatDoesNotOpenOffersTheChooserAgain) {
+  // The first choice does not open (a locked pseudo-terminal); the chooser
+  // comes again after the error box. Then the unit's port, or Cancel.
+  for (const bool cancel_second : {false, true}) {
+    SCOPED_TRACE(cancel_second ? "cancelled the second time" : "the unit's port the second time");
+    Fixture f;
+    PtyPeer locked(false), unit;
+    const PortPublication published_locked(f.folder(), "sim-locked", locked.device());
+    const PortPublication published_unit(f.folder(), "sim-unit", unit.device());
+    int chooser_shown = 0;
+    ProgramOptions options;
+    options.chooser = [&](const std::vector<PortEntry>& entries) -> std::optional<int> {
+      ++chooser_shown;
+      const std::string& wanted = chooser_shown == 1 ? locked.device() : unit.device();
+      if (chooser_shown > 1 && cancel_second) return std::nullopt;
+      for (const auto& e : entries)
+        if (e.device == wanted) return e.number;
+      return std::nullopt;
+    };
+    options.simulator_folder = f.folder();
+    options.settings_path = f.ini();
+    std::string first_bytes;
+    bool shown = false;
+    options.on_shown = [&](TForm1& form, ComPort&) {
+      shown = true;
+      first_bytes = unit.Read(5);
+      form.close();
+    };
+    const int status = RunProgram(*qApp, options);
+    ASSERT_EQ(chooser_shown, 2);
+    ASSERT_GE(f.errors.size(), 1u);
+    EXPECT_EQ(f.errors[0].rfind("Cannot open COM", 0), 0u) << f.errors[0];
+    EXPECT_NE(f.errors[0].find(locked.device()), std::string::npos) << f.errors[0];
+    if (cancel_second) {
+      EXPECT_EQ(status, 1);
+      EXPECT_FALSE(shown);
+      ASSERT_EQ(f.errors.size(), 2u);
+      EXPECT_EQ(f.errors[1], "No serial port was chosen.");
+      EXPECT_FALSE(std::filesystem::exists(f.ini()));
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(shown);
+      EXPECT_EQ(f.errors.size(), 1u);
+      EXPECT_EQ(first_bytes, "ATE\r\n");
+    }
+  }
+}
+
 TEST(Startup, UnwritableSettingsFileKeepsTheWindowOpen) {
   Fixture f;
   PtyPeer unit;
-  std::filesystem::create_symlink(unit.device(), f.folder() + "/sim-1");
+  const PortPublication published(f.folder(), "sim-1", unit.device());
   std::filesystem::create_directory(f.ini());  // cannot be written as a file, also by root
   ProgramOptions options;
   options.chooser = [&](const std::vector<PortEntry>& e) -> std::optional<int> {

@@ -1,0 +1,311 @@
+#include "platform/port_list.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+namespace vardolin {
+
+namespace {
+
+// Texts from a device (USB descriptor strings, link names) are shown at
+// most this long.
+constexpr std::size_t kMaxTextShown = 64;
+constexpr std::size_t kMaxLinkNameShown = 96;
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Hex4(std::uint16_t value) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));
+  return text;
+}
+
+template <typename T>
+void CapList(std::vector<T>& list) {
+  if (list.size() > kMaxListed) list.resize(kMaxListed);
+}
+
+}  // namespace
+
+std::string CleanDeviceText(std::string_view text, std::size_t max_bytes) {
+  std::string out;
+  out.reserve(std::min(text.size(), max_bytes + 3));
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) continue;
+    if (out.size() < max_bytes) {
+      out += c;
+      continue;
+    }
+    // Cut. Where the byte that did not fit continues a UTF-8 sequence, the
+    // last character is incomplete: drop what there is of it.
+    if ((byte & 0xC0) == 0x80) {
+      while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) {
+        out.pop_back();
+      }
+      if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+    }
+    out += "...";
+    break;
+  }
+  return out;
+}
+
+bool PortIdentity::Stable() const {
+  switch (kind) {
+    case PortKind::kSimulator:
+      return !simulator_link.empty();
+    case PortKind::kUsbAdapter:
+      return !by_id.empty() || !serial_number.empty();
+    case PortKind::kOther:
+      return false;
+  }
+  return false;
+}
+
+std::string PortIdentity::Describe() const {
+  switch (kind) {
+    case PortKind::kSimulator:
+      return "the simulator port " + CleanDeviceText(BaseName(simulator_link), kMaxLinkNameShown);
+    case PortKind::kUsbAdapter:
+      if (!by_id.empty()) {
+        return "the USB adapter " + CleanDeviceText(BaseName(by_id), kMaxLinkNameShown);
+      }
+      if (!serial_number.empty()) {
+        return "the USB adapter " + Hex4(vendor_id) + ":" + Hex4(product_id) +
+               " with serial number " + CleanDeviceText(serial_number, kMaxTextShown);
+      }
+      return "the USB adapter";
+    case PortKind::kOther:
+      break;
+  }
+  return "the device";
+}
+
+bool SameDevice(const PortIdentity& opened, const PortIdentity& found) {
+  if (!opened.Stable() || !found.Stable() || opened.kind != found.kind) return false;
+  if (opened.kind == PortKind::kSimulator) return opened.simulator_link == found.simulator_link;
+  // A USB adapter: by its by-id name where both have one (udev makes the
+  // link a moment after the device node), else by its serial number.
+  if (!opened.by_id.empty() && !found.by_id.empty()) return opened.by_id == found.by_id;
+  return !opened.serial_number.empty() && opened.serial_number == found.serial_number &&
+         opened.vendor_id == found.vendor_id && opened.product_id == found.product_id;
+}
+
+std::string EntryLabel(const PortEntry& entry) {
+  std::string label = "COM" + std::to_string(entry.number) + "  " +
+                      CleanDeviceText(entry.device, kMaxNameLength);
+  auto add = [&label](const std::string& part) {
+    if (!part.empty()) label += "  " + part;
+  };
+  if (entry.identity.kind == PortKind::kSimulator) {
+    add("kestrune-sim " + CleanDeviceText(BaseName(entry.identity.simulator_link),
+                                          kMaxLinkNameShown));
+    return label;
+  }
+  const std::string manufacturer = CleanDeviceText(entry.manufacturer, kMaxTextShown);
+  const std::string product = CleanDeviceText(entry.product, kMaxTextShown);
+  // Products often repeat the maker's name ("FTDI" and "FTDI FT232R").
+  if (!manufacturer.empty() && product.rfind(manufacturer, 0) != 0) {
+    add(product.empty() ? manufacturer : manufacturer + " " + product);
+  } else {
+    add(product);
+  }
+  if (entry.vendor_id && entry.product_id) add(Hex4(*entry.vendor_id) + ":" + Hex4(*entry.product_id));
+  if (!entry.serial_number.empty()) add("serial " + CleanDeviceText(entry.serial_number, kMaxTextShown));
+  if (!entry.identity.by_id.empty()) {
+    add("by-id " + CleanDeviceText(BaseName(entry.identity.by_id), kMaxLinkNameShown));
+  }
+  return label;
+}
+
+std::optional<std::size_t> PreferredEntry(const std::vector<PortEntry>& entries) {
+  if (entries.empty()) return std::nullopt;
+  auto rank = [](const PortEntry& e) {
+    switch (e.identity.kind) {
+      case PortKind::kUsbAdapter:
+        return 0;
+      case PortKind::kSimulator:
+        return 1;
+      case PortKind::kOther:
+        break;
+    }
+    return 2;
+  };
+  // Smaller is better: the rank, then the later appearance, then for
+  // adapters and simulators the later number (seen later in the run), for
+  // other devices the lower number (COM1 before COM2).
+  auto key = [&](const PortEntry& e) {
+    const int r = rank(e);
+    return std::make_tuple(r, -e.appeared_ns, r == 2 ? e.number : -e.number);
+  };
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (key(entries[i]) < key(entries[best])) best = i;
+  }
+  return best;
+}
+
+PortRegistry::PortRegistry(PortSources sources) : sources_(std::move(sources)) {}
+
+int PortRegistry::NumberOf(const std::string& key) {
+  auto it = std::find(keys_.begin(), keys_.end(), key);
+  if (it != keys_.end()) return static_cast<int>(it - keys_.begin()) + 1;
+  if (keys_.size() >= kMaxNumbers) return 0;
+  keys_.push_back(key);
+  last_seen_.emplace_back();
+  return static_cast<int>(keys_.size());
+}
+
+std::vector<PortEntry> PortRegistry::Scan() {
+  std::vector<SerialDevice> devices;
+  if (sources_.serial_devices) devices = sources_.serial_devices();
+  std::vector<ByIdLink> by_id;
+  if (sources_.by_id_links) by_id = sources_.by_id_links();
+  std::vector<PublishedPort> simulators;
+  if (sources_.simulators) simulators = sources_.simulators();
+  // Nothing without a name to open.
+  std::erase_if(devices, [](const SerialDevice& d) { return d.path.empty(); });
+  std::erase_if(by_id, [](const ByIdLink& l) { return l.path.empty() || l.device.empty(); });
+  std::erase_if(simulators,
+                [](const PublishedPort& p) { return p.link.empty() || p.device.empty(); });
+  CapList(devices);
+  CapList(by_id);
+  CapList(simulators);
+
+  // The by-id name of each device (the first by name when a device has
+  // several), and the devices that only the by-id folder knows.
+  std::sort(by_id.begin(), by_id.end(),
+            [](const ByIdLink& a, const ByIdLink& b) { return a.path < b.path; });
+  std::map<std::string, const ByIdLink*> by_id_of;
+  for (const ByIdLink& link : by_id) by_id_of.emplace(link.device, &link);
+  for (const ByIdLink& link : by_id) {
+    const bool listed = std::any_of(devices.begin(), devices.end(),
+                                    [&](const SerialDevice& d) { return d.path == link.device; });
+    if (!listed && by_id_of[link.device] == &link) {
+      devices.push_back({link.device, {}, {}, {}, {}, {}, link.appeared_ns});
+    }
+  }
+  std::sort(devices.begin(), devices.end(),
+            [](const SerialDevice& a, const SerialDevice& b) { return a.path < b.path; });
+  devices.erase(std::unique(devices.begin(), devices.end(),
+                            [](const SerialDevice& a, const SerialDevice& b) {
+                              return a.path == b.path;
+                            }),
+                devices.end());
+
+  // A serial number tells an adapter apart only when no other listed
+  // device has the same one (the ports of a multi-port adapter share it).
+  auto serial_key = [](const SerialDevice& d) {
+    return d.serial_number.empty() || !d.vendor_id || !d.product_id
+               ? std::string()
+               : Hex4(*d.vendor_id) + ":" + Hex4(*d.product_id) + ":" + d.serial_number;
+  };
+  std::map<std::string, int> serial_uses;
+  for (const SerialDevice& d : devices) {
+    if (const std::string key = serial_key(d); !key.empty()) ++serial_uses[key];
+  }
+
+  std::vector<PortEntry> entries;
+  auto add = [&](PortEntry entry, const std::string& key) {
+    entry.number = NumberOf(key);
+    if (entry.number == 0) return;
+    // One entry per port: the same link twice, or two devices under one
+    // by-id name, list the first only.
+    if (std::any_of(entries.begin(), entries.end(),
+                    [&](const PortEntry& e) { return e.number == entry.number; })) {
+      return;
+    }
+    last_seen_[entry.number - 1] = entry;
+    entries.push_back(std::move(entry));
+  };
+  for (const SerialDevice& d : devices) {
+    PortEntry entry;
+    entry.device = d.path;
+    entry.open_path = d.path;
+    entry.manufacturer = d.manufacturer;
+    entry.product = d.product;
+    entry.vendor_id = d.vendor_id;
+    entry.product_id = d.product_id;
+    entry.serial_number = d.serial_number;
+    entry.appeared_ns = d.appeared_ns;
+    const auto link = by_id_of.find(d.path);
+    if (link != by_id_of.end()) {
+      entry.identity.by_id = link->second->path;
+      entry.open_path = link->second->path;
+      entry.appeared_ns = std::max(entry.appeared_ns, link->second->appeared_ns);
+    }
+    const std::string serial = serial_key(d);
+    const bool serial_unique = !serial.empty() && serial_uses[serial] == 1;
+    if (d.vendor_id || link != by_id_of.end()) {
+      entry.identity.kind = PortKind::kUsbAdapter;
+      if (serial_unique) {
+        entry.identity.serial_number = d.serial_number;
+        entry.identity.vendor_id = *d.vendor_id;
+        entry.identity.product_id = *d.product_id;
+      }
+    }
+    std::string key = "dev:" + d.path;
+    if (serial_unique) {
+      key = "usb:" + serial;
+    } else if (!entry.identity.by_id.empty()) {
+      key = "by-id:" + entry.identity.by_id;
+    }
+    add(std::move(entry), key);
+  }
+  for (const PublishedPort& published : simulators) {
+    PortEntry entry;
+    entry.device = published.device;
+    entry.open_path = published.link;
+    entry.identity.kind = PortKind::kSimulator;
+    entry.identity.simulator_link = published.link;
+    add(std::move(entry), "sim:" + published.link);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+  return entries;
+}
+
+std::optional<PortEntry> PortRegistry::LastSeen(int number) const {
+  if (number < 1 || number > static_cast<int>(last_seen_.size())) return std::nullopt;
+  return last_seen_[number - 1];
+}
+
+std::vector<ByIdLink> ListByIdLinks(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<ByIdLink> links;
+  std::error_code ec;
+  std::size_t looked_at = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // A folder with a flood of entries is read only so far.
+    if (++looked_at > 4 * kMaxListed) break;
+    const std::string path = it->path().string();
+    if (it->path().filename().string().size() > kMaxNameLength) continue;
+    struct stat link_info {};
+    struct stat device_info {};
+    if (::lstat(path.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) continue;
+    if (::stat(path.c_str(), &device_info) != 0 || !S_ISCHR(device_info.st_mode)) continue;
+    std::error_code canonical_ec;
+    const fs::path device = fs::canonical(it->path(), canonical_ec);
+    if (canonical_ec) continue;
+    links.push_back({path, device.string(),
+                     static_cast<std::int64_t>(link_info.st_ctim.tv_sec) * 1000000000 +
+                         link_info.st_ctim.tv_nsec});
+  }
+  std::sort(links.begin(), links.end(),
+            [](const ByIdLink& a, const ByIdLink& b) { return a.path < b.path; });
+  CapList(links);
+  return links;
+}
+
+}  // namespace vardolin
