@@ -552,10 +552,10 @@ TEST(app_SettingsPath, OwnExecutableIsThisTestProgram) {
 
 class app_SettingsResolve : public ::testing::Test {
  protected:
-  UserSettingsPlace Place(bool program_folder_writable) {
-    return {config, [this, program_folder_writable](const std::filesystem::path& folder) {
+  UserSettingsPlace Place(bool program_folder_usable) {
+    return {config, [this, program_folder_usable](const std::filesystem::path& folder) {
               EXPECT_EQ(folder, program);
-              return program_folder_writable;
+              return program_folder_usable;
             }};
   }
   TempDir dir;
@@ -565,30 +565,67 @@ class app_SettingsResolve : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(program); }
 };
 
-TEST_F(app_SettingsResolve, WritableProgramFolderKeepsTheFileBesideTheProgram) {
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(true)), program / "vardolin.ini");
+TEST_F(app_SettingsResolve, UsableProgramFolderKeepsTheFileBesideTheProgram) {
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(true));
+  EXPECT_EQ(location.file, program / "vardolin.ini");
+  EXPECT_TRUE(location.seed.empty());
+  EXPECT_FALSE(location.create_folder);
   EXPECT_FALSE(std::filesystem::exists(config));
 }
 
-TEST_F(app_SettingsResolve, SystemInstallUsesAPerUserCopyOfTheInstalledFile) {
-  WriteBytes(program / "vardolin.ini", "[Language]\r\nLanguage=Cesky\r\n");
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
-  EXPECT_EQ(ReadBytes(user_file), "[Language]\r\nLanguage=Cesky\r\n");
+// An installed program: the per-user file starts from the translation
+// installed beside the program. Neither the start nor a start that ends
+// before the window is closed writes anything; the first close creates the
+// folder and the file.
+TEST_F(app_SettingsResolve, SystemInstallTakesOverTheInstalledFileAtTheFirstClose) {
+  const std::string installed = "; Czech\r\n[Language]\r\nLanguage=Cesky\r\nLoad PBook=Nacist\r\n";
+  WriteBytes(program / "vardolin.ini", installed);
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(false));
+  EXPECT_EQ(location.file, user_file);
+  EXPECT_EQ(location.seed, program / "vardolin.ini");
+  EXPECT_FALSE(std::filesystem::exists(config));
 
-  // Once the user has a file of their own, the installed one is not copied again.
-  WriteBytes(user_file, "[Form]\r\nTop=1\r\n");
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
-  EXPECT_EQ(ReadBytes(user_file), "[Form]\r\nTop=1\r\n");
+  FakeWindow window;
+  std::string language_name;
+  EXPECT_EQ(LoadSettingsFile(location, window, language_name), FileRead::kMissing);
+  EXPECT_EQ(window.captions.at("LoadPHONE"), "Nacist");
+  EXPECT_EQ(language_name, "Cesky");
+  EXPECT_FALSE(std::filesystem::exists(config)) << "the start wrote something";
+
+  window.position = {10, 20};
+  SaveSettingsFile(location, window, language_name);
+  const std::string saved = ReadBytes(user_file);
+  EXPECT_EQ(saved.rfind(installed, 0), 0u) << "the installed file's lines come first, as they were";
+  EXPECT_EQ(IniFile::FromBytes(saved).ReadString("Form", "Top", ""), "20");
+  EXPECT_EQ(ReadBytes(program / "vardolin.ini"), installed);  // the installed file is untouched
+
+  // From now on the user's file counts; the installed one is not read again.
+  WriteBytes(program / "vardolin.ini", "[Language]\r\nLoad PBook=Laden\r\n");
+  FakeWindow again;
+  LoadSettingsFile(location, again, language_name);
+  EXPECT_EQ(again.captions.at("LoadPHONE"), "Nacist");
 }
 
-TEST_F(app_SettingsResolve, SystemInstallWithoutFileGetsAFolderToWriteTo) {
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
-  EXPECT_TRUE(std::filesystem::is_directory(user_file.parent_path()));
-  EXPECT_FALSE(std::filesystem::exists(user_file));
-  // The close can then create the file there.
+TEST_F(app_SettingsResolve, SystemInstallWithoutFileCreatesTheFolderAtTheClose) {
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(false));
   FakeWindow window;
-  SaveSettingsFile(user_file, window, "English");
-  EXPECT_TRUE(std::filesystem::exists(user_file));
+  std::string language_name;
+  EXPECT_EQ(LoadSettingsFile(location, window, language_name), FileRead::kMissing);
+  EXPECT_FALSE(std::filesystem::exists(config));
+  SaveSettingsFile(location, window, language_name);
+  EXPECT_EQ(ReadBytes(user_file), kDefaultFile);
+}
+
+TEST_F(app_SettingsResolve, FolderThatCannotBeMadeFailsTheCloseWithTheWriteError) {
+  WriteBytes(config, "a file where the configuration folder belongs");
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(false));
+  FakeWindow window;
+  try {
+    SaveSettingsFile(location, window, "English");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + user_file.string());
+  }
 }
 
 // Sets an environment variable for one test and puts the old value back.
@@ -633,9 +670,36 @@ TEST(app_SettingsUserPlace, ConfigFolderFollowsTheDesktopConvention) {
     EXPECT_EQ(DefaultUserSettingsPlace().config_home, "/home/tech/.config");
   }
   TempDir dir;
-  EXPECT_TRUE(DefaultUserSettingsPlace().folder_writable(dir.path()));
-  EXPECT_FALSE(DefaultUserSettingsPlace().folder_writable(dir / "missing"));
+  EXPECT_TRUE(DefaultUserSettingsPlace().program_folder_usable(dir.path()));
+  EXPECT_FALSE(DefaultUserSettingsPlace().program_folder_usable(dir / "missing"));
+  // A system folder is never used, also not by root, who may write it.
+  EXPECT_FALSE(DefaultUserSettingsPlace().program_folder_usable("/usr/bin"));
 }
+
+struct SystemFolderCase {
+  const char* folder;
+  bool system;
+};
+
+class app_SettingsSystemFolder : public ::testing::TestWithParam<SystemFolderCase> {};
+
+TEST_P(app_SettingsSystemFolder, IsTheSoftwareTreeOfTheSystem) {
+  EXPECT_EQ(IsSystemFolder(GetParam().folder), GetParam().system) << GetParam().folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, app_SettingsSystemFolder,
+    ::testing::Values(SystemFolderCase{"/usr/bin", true}, SystemFolderCase{"/usr/local/bin", true},
+                      SystemFolderCase{"/bin", true}, SystemFolderCase{"/sbin", true},
+                      SystemFolderCase{"/opt/vardolin/bin", true},
+                      SystemFolderCase{"/lib/x86_64-linux-gnu", true},
+                      SystemFolderCase{"/etc", true},
+                      SystemFolderCase{"/usr/../home/tech/vardolin", false},
+                      SystemFolderCase{"/home/tech/vardolin", false},
+                      SystemFolderCase{"/tmp/vardolin", false}, SystemFolderCase{"/root", false},
+                      SystemFolderCase{"/usrdata/vardolin", false},
+                      SystemFolderCase{"/", false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace vardolin
