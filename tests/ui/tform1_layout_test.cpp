@@ -488,7 +488,7 @@ TEST_F(ui_Layout, HintIsKeptEverywhereButShownOnlyWhereDesigned) {
   EXPECT_EQ(Get("Credit")->toolTip(), QString());
   // Hints are UTF-8, as the settings layer hands them over.
   form->SetHint("SMSs", "V\xC3\xBDpis SMS");
-  EXPECT_EQ(Get("SMSs")->toolTip(), QString(u"V\u00FDpis SMS"));
+  EXPECT_EQ(Get("SMSs")->toolTip(), QString::fromUtf8("V\xC3\xBDpis SMS"));
   EXPECT_EQ(form->Hint("SMSs"), "V\xC3\xBDpis SMS");
   EXPECT_THROW(form->SetHint("NoSuchControl", "x"), Error);
   EXPECT_THROW((void)form->Hint("NoSuchControl"), Error);
@@ -572,7 +572,7 @@ TEST_F(ui_Layout, CaptionsCanBeReplacedByName) {
   form->SetCaption("Label6", "SMS credit:");
   EXPECT_EQ(Get<QLabel>("Label6")->text(), "SMS credit:");
   form->SetCaption("Label7", "\xC4\x8C\xC3\xADslo:");  // UTF-8
-  EXPECT_EQ(Get<QLabel>("Label7")->text(), QString(u"\u010C\u00EDslo:"));
+  EXPECT_EQ(Get<QLabel>("Label7")->text(), QString::fromUtf8("\xC4\x8C\xC3\xADslo:"));
   EXPECT_EQ(form->Caption("Label7"), "\xC4\x8C\xC3\xADslo:");
   // A caption longer than its label widens the label rather than being cut.
   form->SetCaption("Label1", "NOUZOVE CISLO 1");
