@@ -1,6 +1,7 @@
-// The translations shipped in translations/: each is complete, UTF-8, and
-// every caption fits its control in the real window; and a UTF-8 Czech
-// caption read through the real start-up is the text on the screen.
+// The settings file with the real window: the translations shipped in
+// translations/ are complete, UTF-8, and every caption fits its control; a
+// UTF-8 Czech caption read through the real start-up is the text on the
+// screen; an unreadable settings file survives the close.
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,53 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
   std::ifstream in(ini, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("Load PBook=" + nacist + "\n"), std::string::npos) << written;
+  std::filesystem::remove_all(dir);
+}
+
+// A settings file that cannot be read (here: far too large to be one) is
+// never replaced: the close reports it and the window stays open, as for a
+// file that cannot be written.
+TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                    ("vardolin-unreadable-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "sims");
+  const std::filesystem::path ini = dir / "vardolin.ini";
+  const std::string contents =
+      "[Language]\nLoad PBook=Na\xC4\x8D\xC3\xADst\n" + std::string(IniFile::kMaxFileSize, ';');
+  {
+    std::ofstream out(ini, std::ios::binary);
+    out << contents;
+  }
+  PtyPeer unit;
+  std::filesystem::create_symlink(unit.device(), dir / "sims" / "sim-1");
+  std::vector<std::string> errors;
+  SetErrorReporter([&errors](const std::string& m) { errors.push_back(m); });
+
+  ProgramOptions options;
+  options.chooser = [](const std::vector<PortEntry>& e) -> std::optional<int> {
+    return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+  };
+  options.simulator_folder = (dir / "sims").string();
+  options.settings_path = ini;
+  bool open_after_close = false;
+  QString caption;
+  options.on_shown = [&](TForm1& form, ComPort&) {
+    caption = qobject_cast<QPushButton*>(form.control("LoadPHONE"))->text();
+    form.close();
+    open_after_close = form.isVisible();
+    std::filesystem::resize_file(ini, 100);  // a file of settings again
+    form.close();
+  };
+  EXPECT_EQ(RunProgram(*qApp, options), 0);
+  SetErrorReporter({});
+  EXPECT_EQ(caption, "Load PBook");  // the start could not read it: defaults
+  EXPECT_TRUE(open_after_close);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Unable to read " + ini.string());
+  // The second close wrote the file, keeping the text the window never had.
+  const IniFile written = IniFile::Load(ini);
+  EXPECT_EQ(written.ReadText("Language", "Load PBook", ""), "Na\xC4\x8D\xC3\xADst");
+  EXPECT_TRUE(written.HasKey("Help", "Monitor"));
   std::filesystem::remove_all(dir);
 }
 
