@@ -92,14 +92,8 @@ ParsedLine ParseLine(std::string_view text, bool first_line) {
   return parsed;
 }
 
-// The text to store so that a read gives `value` back.
-std::string EncodeValue(std::string_view value) {
-  // A line ends at LF (after an optional CR), so a value is cut there and
-  // keeps a lone CR of its own, as reading gave it.
-  if (const auto lf = value.find('\n'); lf != std::string_view::npos) {
-    value = value.substr(0, lf);
-    if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
-  }
+// Wraps a value in double quotes when a read would otherwise change it.
+std::string QuoteIfNeeded(std::string_view value) {
   const bool needs_quotes =
       !value.empty() &&
       (IsBlank(value.front()) || IsBlank(value.back()) ||
@@ -137,40 +131,100 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 
 IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile file;
+  // Lines end in LF or CR LF. A file without any LF whose lines end in CR
+  // alone is split at its CRs instead of being one long line.
+  const bool cr_only = bytes.find('\n') == std::string_view::npos &&
+                       bytes.find('\r') != std::string_view::npos;
+  if (cr_only) file.new_line_end_ = "\r";
+  const char breaker = cr_only ? '\r' : '\n';
   std::size_t start = 0;
   while (start < bytes.size()) {
-    const std::size_t lf = bytes.find('\n', start);
-    if (lf == std::string_view::npos) {
+    const std::size_t end = bytes.find(breaker, start);
+    if (end == std::string_view::npos) {
       file.lines_.push_back({std::string(bytes.substr(start)), ""});
       break;
     }
-    const bool crlf = lf > start && bytes[lf - 1] == '\r';
-    const std::size_t text_end = crlf ? lf - 1 : lf;
-    file.lines_.push_back(
-        {std::string(bytes.substr(start, text_end - start)), crlf ? "\r\n" : "\n"});
-    start = lf + 1;
+    if (cr_only) {
+      file.lines_.push_back({std::string(bytes.substr(start, end - start)), "\r"});
+    } else {
+      const bool crlf = end > start && bytes[end - 1] == '\r';
+      const std::size_t text_end = crlf ? end - 1 : end;
+      file.lines_.push_back(
+          {std::string(bytes.substr(start, text_end - start)), crlf ? "\r\n" : "\n"});
+    }
+    start = end + 1;
   }
   return file;
 }
 
-IniFile IniFile::Load(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IniFile();
+IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
+  FileRead ignored;
+  FileRead& result = how != nullptr ? *how : ignored;
+  // Non-blocking, so that a pipe in the file's place cannot hold the start;
+  // only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      result = FileRead::kMissing;
+    } else if (errno == EISDIR) {
+      result = FileRead::kNotAFile;
+    } else {
+      result = FileRead::kUnreadable;
+    }
+    return IniFile();
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    result = FileRead::kUnreadable;
+    return IniFile();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    result = FileRead::kNotAFile;
+    return IniFile();
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) {
+    ::close(fd);
+    result = FileRead::kUnreadable;
+    return IniFile();
+  }
   std::string bytes;
   char buffer[8192];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
+      if (bytes.size() > kMaxFileSize) break;  // grew while being read
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      ::close(fd);
-      return IniFile();  // unreadable (a folder, an I/O error): as if missing
+      bytes.assign(kMaxFileSize + 1, '\0');  // an I/O error: unreadable
+      break;
     }
   }
   ::close(fd);
+  if (bytes.size() > kMaxFileSize) {
+    result = FileRead::kUnreadable;
+    return IniFile();
+  }
+  result = FileRead::kRead;
   return FromBytes(bytes);
+}
+
+TextEncoding IniFile::Encoding() const {
+  if (!encoding_) {
+    bool utf8 = true;
+    for (const Line& line : lines_) {
+      // Line ends are ASCII and cannot join or split a sequence.
+      if (!IsValidUtf8(line.text)) {
+        utf8 = false;
+        break;
+      }
+    }
+    encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kWindows1250;
+  }
+  return *encoding_;
 }
 
 IniFile::Found IniFile::Find(std::string_view section, std::string_view key) const {
@@ -204,6 +258,10 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   return std::string(ValueAsRead(parsed.value));
 }
 
+bool IniFile::HasKey(std::string_view section, std::string_view key) const {
+  return Find(section, key).key_found;
+}
+
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                                   std::int32_t default_value) const {
   const std::string text = ReadString(section, key, "");
@@ -211,20 +269,40 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 }
 
 void IniFile::InsertLine(std::size_t at, std::string text) {
-  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = "\r\n";
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), "\r\n"});
+  encoding_.reset();
+  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = new_line_end_;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                Line{std::move(text), new_line_end_});
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string encoded = EncodeValue(value);
+std::string IniFile::EncodeValue(std::string_view value) const {
+  if (new_line_end_ == "\r") {
+    // Lines end at CR: a value ends at its first CR or LF (an LF would turn
+    // the file into one whose lines end at LF).
+    if (const auto end = value.find_first_of("\r\n"); end != std::string_view::npos) {
+      value = value.substr(0, end);
+    }
+  } else if (const auto lf = value.find('\n'); lf != std::string_view::npos) {
+    // A line ends at LF (after an optional CR), so a value is cut there and
+    // keeps a lone CR of its own, as reading gave it.
+    value = value.substr(0, lf);
+    if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+  }
+  return QuoteIfNeeded(value);
+}
+
+template <typename SameAsStored>
+void IniFile::Put(std::string_view section, std::string_view key, const std::string& encoded,
+                  SameAsStored same_as_stored) {
   const Found found = Find(section, key);
   if (found.key_found) {
     Line& line = lines_[found.key_line];
     const ParsedLine parsed = ParseLine(line.text, found.key_line == 0);
     // Reads back as the new value already: keep the translator's spelling,
     // quotes and spacing untouched.
-    if (ValueAsRead(parsed.value) == ValueAsRead(encoded)) return;
+    if (same_as_stored(parsed.value)) return;
     line.text = line.text.substr(0, parsed.value_pos) + encoded;
+    encoding_.reset();
     return;
   }
   std::string key_line = std::string(key) + "=" + encoded;
@@ -238,6 +316,65 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   }
   InsertLine(lines_.size(), "[" + std::string(section) + "]");
   InsertLine(lines_.size(), std::move(key_line));
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string encoded = EncodeValue(value);
+  Put(section, key, encoded, [&encoded](std::string_view stored) {
+    return ValueAsRead(stored) == ValueAsRead(encoded);
+  });
+}
+
+std::string IniFile::TextAsRead(std::string_view raw) const {
+  if (raw.size() >= 2 && IsQuote(raw.front()) && raw.front() == raw.back()) {
+    raw = raw.substr(1, raw.size() - 2);
+  }
+  if (Encoding() == TextEncoding::kWindows1250) {
+    return Windows1250ToUtf8(raw.substr(0, std::min(raw.size(), kMaxValueLength)));
+  }
+  return std::string(raw.substr(0, Utf8PrefixLength(raw, kMaxValueLength)));
+}
+
+std::string IniFile::ReadText(std::string_view section, std::string_view key,
+                              std::string_view default_value) const {
+  const Found found = Find(section, key);
+  if (!found.key_found) return std::string(default_value);
+  return TextAsRead(ParseLine(lines_[found.key_line].text, found.key_line == 0).value);
+}
+
+void IniFile::ConvertToUtf8() {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view text = lines_[i].text;
+    // A byte order mark stays one.
+    const bool mark = i == 0 && text.starts_with(kByteOrderMark);
+    if (mark) text.remove_prefix(kByteOrderMark.size());
+    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) + Windows1250ToUtf8(text);
+  }
+  encoding_ = TextEncoding::kUtf8;
+}
+
+void IniFile::WriteText(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string text = ToValidUtf8(value);
+  const auto put = [&](const std::string& stored) {
+    const std::string encoded = EncodeValue(stored);
+    const std::string wanted = TextAsRead(encoded);
+    Put(section, key, encoded,
+        [this, &wanted](std::string_view current) { return TextAsRead(current) == wanted; });
+  };
+  if (Encoding() == TextEncoding::kWindows1250) {
+    if (std::optional<std::string> bytes = Utf8ToWindows1250(text)) {
+      // Replacing the file's only ill-formed line could leave valid UTF-8,
+      // which the next read would decode as such: then the file becomes UTF-8
+      // on purpose, with every text kept.
+      std::vector<Line> before = lines_;
+      put(*bytes);
+      if (Encoding() == TextEncoding::kWindows1250) return;
+      lines_ = std::move(before);
+      encoding_.reset();
+    }
+    ConvertToUtf8();
+  }
+  put(text);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -266,8 +403,10 @@ void IniFile::Save(const std::filesystem::path& path) const {
 
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-    throw failure;  // a write-protected file is not replaced behind the user's back
+  // A write-protected file is not replaced behind the user's back, and
+  // nothing but a file is replaced at all (a device or a pipe in its place).
+  if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    throw failure;
   }
 
   // The temporary file lies in the same folder, so the rename cannot cross

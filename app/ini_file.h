@@ -7,6 +7,14 @@
 // and leaves every other line exactly as it was, so that a translator's file
 // keeps its comments, its order and its unknown keys.
 //
+// Lines end in LF or CR LF; a file without any LF whose lines end in CR alone
+// (as old Mac editors saved them) is read as lines ending in CR, and lines
+// added to it end in CR too. In a file with LFs a lone CR is part of a line.
+//
+// Values are bytes (ReadString, WriteString) or text (ReadText, WriteText).
+// Texts are UTF-8 for the caller and stored in the file's encoding: UTF-8 when
+// the whole file is valid UTF-8, otherwise windows-1250 (see text_codec.h).
+//
 // The rules:
 // - A section starts at a line whose first non-blank character is '[': its
 //   name is the text up to the next ']', without surrounding blanks. A line with
@@ -23,24 +31,44 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/text_codec.h"
+
 namespace vardolin {
+
+// How a file was found by IniFile::Load.
+enum class FileRead {
+  kRead,        // read whole
+  kMissing,     // no file at that path
+  kNotAFile,    // a folder, a device or a pipe in the file's place
+  kUnreadable,  // a file that may not be read, fails to read or is too large
+};
 
 class IniFile {
  public:
   // The longest value that a read returns; the rest of a longer value is cut.
+  // ReadString counts bytes, ReadText characters.
   static constexpr std::size_t kMaxValueLength = 2047;
+  // The largest file that Load reads. A complete settings file is a few
+  // kilobytes; anything beyond this is not one.
+  static constexpr std::size_t kMaxFileSize = 1 << 20;
 
   IniFile() = default;
 
   // The file's text as it is stored (lines with their own line ends).
   static IniFile FromBytes(std::string_view bytes);
   // A missing or unreadable file is no error: it gives an empty file, and every
-  // read then yields its default.
-  static IniFile Load(const std::filesystem::path& path);
+  // read then yields its default. `how`, when given, tells which it was. Only
+  // a regular file of at most kMaxFileSize bytes is read.
+  static IniFile Load(const std::filesystem::path& path, FileRead* how = nullptr);
+
+  // The encoding of the file's texts: UTF-8 when all its bytes are valid UTF-8
+  // (so also for an empty or pure ASCII file), otherwise windows-1250.
+  TextEncoding Encoding() const;
 
   // The value of the key, or `default_value` only when the section or the key
   // is missing: a key that is present with an empty value gives "". Blanks
@@ -48,6 +76,9 @@ class IniFile {
   // removed; at most kMaxValueLength characters are returned.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
+
+  // Whether the section holds the key (with any value, also an empty one).
+  bool HasKey(std::string_view section, std::string_view key) const;
 
   // The value read as a number: a decimal integer with an optional minus sign,
   // or a hexadecimal one written with a leading "0x", "0X" or "$" (no sign).
@@ -61,14 +92,30 @@ class IniFile {
   // the value, and it is left byte for byte as it was when it already holds
   // this value. A missing key is added after the last non-blank line of its
   // section; a missing section is added at the end of the file, after a blank
-  // line when the file is not empty. New lines end in CR LF.
+  // line when the file is not empty. New lines end in CR LF (in CR in a file
+  // whose lines end in CR alone).
   //
   // A value that would not read back as written (blanks at either end, or a
   // pair of enclosing quotes of its own) is written inside double quotes, which
   // a read removes again. A value cannot hold a line break: it is written up to
-  // its first CR or LF, which is all that a read of the line could give back.
+  // its first LF or CR LF (in a file whose lines end in CR, up to its first CR
+  // or LF), which is all that a read of the line could give back.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+  // As ReadString, with the value decoded from the file's encoding into UTF-8
+  // and at most kMaxValueLength characters. `default_value` is UTF-8.
+  std::string ReadText(std::string_view section, std::string_view key,
+                       std::string_view default_value) const;
+
+  // As WriteString, for UTF-8 text (ill-formed bytes are written as U+FFFD).
+  // The line is left byte for byte as it was when ReadText gives this text
+  // already, so a value read and written back unchanged keeps its bytes. In a
+  // windows-1250 file the text is stored in windows-1250; when it holds a
+  // character that the code page has no byte for, the whole file is first
+  // turned into UTF-8 (every line keeps its text, now in UTF-8), so that no
+  // character is lost.
+  void WriteText(std::string_view section, std::string_view key, std::string_view value);
 
   // The whole file as it would be saved.
   std::string Bytes() const;
@@ -80,8 +127,9 @@ class IniFile {
   // symbolic link is followed and its target replaced.
   //
   // Throws Error("Unable to write to <full path>") when the file exists and
-  // may not be written by this user, or when the folder does not take the new
-  // file (missing, write-protected, disk full, a folder in the file's place).
+  // may not be written by this user, when something other than a file stands
+  // in its place (a folder, a device, a pipe), or when the folder does not
+  // take the new file (missing, write-protected, disk full).
   void Save(const std::filesystem::path& path) const;
 
  private:
@@ -99,8 +147,21 @@ class IniFile {
 
   Found Find(std::string_view section, std::string_view key) const;
   void InsertLine(std::size_t at, std::string text);
+  // Puts a value as it is to be stored (EncodeValue) into the file, unless
+  // `same_as_stored` says that the key already reads as this value.
+  template <typename SameAsStored>
+  void Put(std::string_view section, std::string_view key, const std::string& encoded,
+           SameAsStored same_as_stored);
+  // What ReadText gives for the raw value text of a key line.
+  std::string TextAsRead(std::string_view raw) const;
+  std::string EncodeValue(std::string_view value) const;
+  void ConvertToUtf8();
 
   std::vector<Line> lines_;
+  // The end of lines that the file gets added: CR LF, or CR in a file whose
+  // lines end in CR alone.
+  std::string new_line_end_ = "\r\n";
+  mutable std::optional<TextEncoding> encoding_;  // found at the first need
 };
 
 }  // namespace vardolin

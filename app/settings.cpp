@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
+
+#include "platform/error.h"
 
 namespace vardolin {
 namespace {
@@ -132,15 +135,33 @@ std::span<const HintKey> HelpKeys() {
   return kHelpKeys;
 }
 
+WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens) {
+  if (screens.empty()) return wanted;
+  for (const ScreenArea& screen : screens) {
+    if (wanted.left >= screen.left && wanted.top >= screen.top &&
+        wanted.left <= screen.left + screen.width - kScreenGrip &&
+        wanted.top <= screen.top + screen.height - kScreenGrip) {
+      return wanted;
+    }
+  }
+  // Off every screen (a screen unplugged since, a smaller resolution): the
+  // primary screen, where the window of a first start would go.
+  const ScreenArea& primary = screens.front();
+  return {primary.left + std::clamp(primary.width / 4, 0, kFormKeys[1].default_value),
+          primary.top + std::clamp(primary.height / 4, 0, kFormKeys[0].default_value)};
+}
+
 void ReadSettings(const IniFile& file, TextTarget& target, std::string& language_name) {
   const int top = file.ReadInteger(kFormSection, kFormKeys[0].key, kFormKeys[0].default_value);
   const int left = file.ReadInteger(kFormSection, kFormKeys[1].key, kFormKeys[1].default_value);
-  // The window is placed exactly where the file says, except that it is never
-  // put above or left of the screen's origin; a place beyond the screen stays.
-  target.SetPosition(std::max(left, 0), std::max(top, 0));
+  // The window is never put above or left of the desktop's origin, nor off
+  // every screen.
+  const std::vector<ScreenArea> screens = target.Screens();
+  const WindowPosition place = PlaceOnScreens({std::max(left, 0), std::max(top, 0)}, screens);
+  target.SetPosition(place.left, place.top);
 
   for (const CaptionKey& row : kLanguageKeys) {
-    std::string text = file.ReadString(kLanguageSection, row.key, row.default_text);
+    std::string text = file.ReadText(kLanguageSection, row.key, row.default_text);
     if (row.control.empty()) {
       language_name = std::move(text);
     } else {
@@ -149,7 +170,7 @@ void ReadSettings(const IniFile& file, TextTarget& target, std::string& language
   }
 
   for (const HintKey& row : kHelpKeys) {
-    const std::string text = file.ReadString(kHelpSection, row.key, row.default_text);
+    const std::string text = file.ReadText(kHelpSection, row.key, row.default_text);
     for (std::string_view control : row.controls) target.SetHint(control, text);
     if (!row.copy_from.empty()) {
       const std::string copied = target.Hint(row.copy_from);
@@ -158,30 +179,67 @@ void ReadSettings(const IniFile& file, TextTarget& target, std::string& language
   }
 }
 
-void WriteSettings(IniFile& file, const TextTarget& target, const std::string& language_name) {
+void WriteSettings(IniFile& file, const TextTarget& target, const std::string& language_name,
+                   bool keep_present_texts) {
   const WindowPosition position = target.Position();
   file.WriteInteger(kFormSection, kFormKeys[0].key, position.top);
   file.WriteInteger(kFormSection, kFormKeys[1].key, position.left);
 
+  const auto write = [&](std::string_view section, std::string_view key, const std::string& text) {
+    if (keep_present_texts && file.HasKey(section, key)) return;
+    file.WriteText(section, key, text);
+  };
   for (const CaptionKey& row : kLanguageKeys) {
-    file.WriteString(kLanguageSection, row.key,
-                     row.control.empty() ? language_name : target.Caption(row.control));
+    write(kLanguageSection, row.key,
+          row.control.empty() ? language_name : target.Caption(row.control));
   }
   for (const HintKey& row : kHelpKeys) {
-    file.WriteString(kHelpSection, row.key, target.Hint(row.controls.front()));
+    write(kHelpSection, row.key, target.Hint(row.controls.front()));
   }
 }
 
-void LoadSettingsFile(const std::filesystem::path& path, TextTarget& target,
-                      std::string& language_name) {
-  ReadSettings(IniFile::Load(path), target, language_name);
+namespace {
+
+std::filesystem::path FullPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full;
 }
 
-void SaveSettingsFile(const std::filesystem::path& path, const TextTarget& target,
-                      const std::string& language_name) {
-  IniFile file = IniFile::Load(path);
-  WriteSettings(file, target, language_name);
-  file.Save(path);
+// The settings file, or its seed while the file does not exist.
+IniFile ReadLocation(const SettingsLocation& location, FileRead& how) {
+  IniFile file = IniFile::Load(location.file, &how);
+  if (how == FileRead::kMissing && !location.seed.empty()) {
+    FileRead seed_how = FileRead::kMissing;
+    IniFile seed = IniFile::Load(location.seed, &seed_how);
+    if (seed_how == FileRead::kRead) file = std::move(seed);
+  }
+  return file;
+}
+
+}  // namespace
+
+FileRead LoadSettingsFile(const SettingsLocation& location, TextTarget& target,
+                          std::string& language_name) {
+  FileRead how = FileRead::kMissing;
+  ReadSettings(ReadLocation(location, how), target, language_name);
+  return how;
+}
+
+void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target,
+                      const std::string& language_name, FileRead at_start) {
+  FileRead how = FileRead::kMissing;
+  IniFile file = ReadLocation(location, how);
+  // What cannot be read cannot be written back with its own texts kept: a
+  // translator's file is never replaced by one that lost them.
+  if (how == FileRead::kUnreadable) throw Error("Unable to read " + FullPath(location.file).string());
+  WriteSettings(file, target, language_name, at_start == FileRead::kUnreadable);
+  if (location.create_folder && how == FileRead::kMissing) {
+    std::error_code ec;
+    std::filesystem::create_directories(location.file.parent_path(), ec);
+    if (ec) throw Error("Unable to write to " + FullPath(location.file).string());
+  }
+  file.Save(location.file);
 }
 
 std::filesystem::path SettingsPath(const std::filesystem::path& executable_path) {
@@ -194,6 +252,20 @@ std::filesystem::path OwnExecutablePath() {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::path() : path;
+}
+
+bool IsSystemFolder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path full = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) full = folder.lexically_normal();
+  const auto first = full.begin();
+  if (first == full.end() || *first != "/") return false;
+  const auto second = std::next(first);
+  if (second == full.end()) return false;
+  const std::string top = second->string();
+  return top == "usr" || top == "opt" || top == "etc" || top == "boot" || top == "bin" ||
+         top == "sbin" || top.starts_with("lib");
 }
 
 UserSettingsPlace DefaultUserSettingsPlace() {
@@ -209,31 +281,27 @@ UserSettingsPlace DefaultUserSettingsPlace() {
     }
     place.config_home = std::filesystem::path(home) / ".config";
   }
-  place.folder_writable = [](const std::filesystem::path& folder) {
-    return ::access(folder.c_str(), W_OK) == 0;
+  place.program_folder_usable = [](const std::filesystem::path& folder) {
+    return !IsSystemFolder(folder) && ::access(folder.c_str(), W_OK) == 0;
   };
   return place;
 }
 
-std::filesystem::path ResolveSettingsPath(const std::filesystem::path& executable_path,
-                                          const UserSettingsPlace& place) {
+SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable_path,
+                                         const UserSettingsPlace& place) {
   namespace fs = std::filesystem;
   const fs::path beside = SettingsPath(executable_path);
   const fs::path own_folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
-  if (place.folder_writable(own_folder)) return beside;
+  if (place.program_folder_usable(own_folder)) return SettingsLocation(beside);
 
-  const fs::path folder = place.config_home / "vardolin";
-  const fs::path own = folder / beside.filename();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!fs::exists(own, ec) && fs::is_regular_file(beside, ec)) {
-    fs::copy_file(beside, own, ec);
-  }
-  return own;
+  SettingsLocation location(place.config_home / "vardolin" / beside.filename());
+  location.seed = beside;
+  location.create_folder = true;
+  return location;
 }
 
-std::filesystem::path ResolveSettingsPath(const std::filesystem::path& executable_path) {
-  return ResolveSettingsPath(executable_path, DefaultUserSettingsPlace());
+SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable_path) {
+  return ResolveSettingsLocation(executable_path, DefaultUserSettingsPlace());
 }
 
 }  // namespace vardolin

@@ -8,12 +8,17 @@
 // order of the tables below; a missing file, section or key reads as its
 // default, so one run that ends by closing the window fills a missing or
 // partial file with every key.
+//
+// Captions and hints cross to the window as UTF-8. The file keeps them in its
+// own encoding (UTF-8, or windows-1250 for a file that is not valid UTF-8; see
+// IniFile::ReadText), and a text that comes back unchanged keeps its bytes.
 
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ini_file.h"
 
@@ -26,8 +31,17 @@ struct WindowPosition {
   friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
 };
 
-// What the settings need of the main window: texts of its controls, named by
-// their object names ("Label1", "LoadPHONE", "TabSheet2", ...), and its place.
+// A screen's area on the desktop, in pixels.
+struct ScreenArea {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What the settings need of the main window: texts of its controls (UTF-8),
+// named by their object names ("Label1", "LoadPHONE", "TabSheet2", ...), its
+// place, and the screens it may be placed on.
 class TextTarget {
  public:
   virtual ~TextTarget() = default;
@@ -37,6 +51,9 @@ class TextTarget {
   virtual std::string Hint(std::string_view control) const = 0;
   virtual void SetPosition(int left, int top) = 0;
   virtual WindowPosition Position() const = 0;
+  // The screens, the primary one first; none when they are not known, and
+  // the position read is then taken as it is.
+  virtual std::vector<ScreenArea> Screens() const { return {}; }
 };
 
 inline constexpr std::string_view kFormSection = "Form";
@@ -71,24 +88,57 @@ std::span<const PositionKey> FormKeys();     // 2 keys
 std::span<const CaptionKey> LanguageKeys();  // 42 keys
 std::span<const HintKey> HelpKeys();         // 18 keys
 
-// Applies the file to the window: position (a negative coordinate becomes 0),
-// captions and hints, and gives the value of "Language" to `language_name`.
-// Reading never fails.
+// Where a window whose outer corner was saved at `wanted` opens: there, when
+// that corner lies on one of `screens` with room for a grip on the title bar
+// (kScreenGrip pixels right of and below it); otherwise on the primary
+// screen, the first one, at the default distance from its corner (less on a
+// small screen). Without screens `wanted` is taken as it is.
+inline constexpr int kScreenGrip = 32;
+WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens);
+
+// Applies the file to the window: position (a negative coordinate becomes 0,
+// and a place off every screen is moved onto the primary one), captions and
+// hints, and gives the value of "Language" to `language_name`. Reading never
+// fails.
 void ReadSettings(const IniFile& file, TextTarget& target, std::string& language_name);
 
 // Puts the window's current position, `language_name` and the current caption
-// or hint of every control of the tables into `file`.
-void WriteSettings(IniFile& file, const TextTarget& target, const std::string& language_name);
+// or hint of every control of the tables into `file`. With `keep_present_texts`
+// the captions, hints and "Language" already in the file are left as they are
+// and only the missing ones are added: for a window whose texts did not come
+// from this file.
+void WriteSettings(IniFile& file, const TextTarget& target, const std::string& language_name,
+                   bool keep_present_texts = false);
 
-// Reads the file at `path` and applies it (see ReadSettings).
-void LoadSettingsFile(const std::filesystem::path& path, TextTarget& target,
-                      std::string& language_name);
+// Where the settings file is read and written.
+struct SettingsLocation {
+  SettingsLocation() = default;
+  SettingsLocation(std::filesystem::path settings_file)  // NOLINT: a plain path is a location
+      : file(std::move(settings_file)) {}
 
-// Reads the file at `path` again, so that what others put there since the start
-// is kept, writes every key into it and saves it. Throws Error("Unable to write
-// to <full path>") when the file cannot be written; the file is then unchanged.
-void SaveSettingsFile(const std::filesystem::path& path, const TextTarget& target,
-                      const std::string& language_name);
+  std::filesystem::path file;  // read at the start and written at the close
+  // Read in place of `file` as long as that does not exist: the file installed
+  // beside the program, whose texts a per-user file starts from. Empty: none.
+  std::filesystem::path seed;
+  // The close creates the folder of `file` when it is missing.
+  bool create_folder = false;
+};
+
+// Reads the settings file (or the seed, see SettingsLocation) and applies it
+// (see ReadSettings). Returns how the file was found; nothing is written.
+FileRead LoadSettingsFile(const SettingsLocation& location, TextTarget& target,
+                          std::string& language_name);
+
+// Reads the file again, so that what others put there since the start is
+// kept, writes every key into it and saves it. `at_start` is what the start's
+// LoadSettingsFile returned: when the file could not be read then, the window
+// holds default texts, and the texts present in the file are kept.
+//
+// A file that exists and cannot be read is never replaced: throws
+// Error("Unable to read <full path>"). Throws Error("Unable to write to <full
+// path>") when the file cannot be written. The file is unchanged after either.
+void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target,
+                      const std::string& language_name, FileRead at_start = FileRead::kRead);
 
 // The program's own path with its extension replaced by ".ini" (appended when
 // it has none): "/opt/vardolin/vardolin" gives "/opt/vardolin/vardolin.ini".
@@ -101,21 +151,28 @@ std::filesystem::path OwnExecutablePath();
 // Where a program installed for all users keeps the file instead.
 struct UserSettingsPlace {
   std::filesystem::path config_home;  // the user's configuration folder
-  std::function<bool(const std::filesystem::path& folder)> folder_writable;
+  // Whether the program's own folder may hold the settings file.
+  std::function<bool(const std::filesystem::path& folder)> program_folder_usable;
 };
 
-// $XDG_CONFIG_HOME (when set to an absolute path) or ~/.config, and the
-// system's access check.
+// Whether `folder` (made absolute, links followed) lies in the system's
+// software tree: /usr, /opt, /etc, /boot, /bin, /sbin and /lib*. A program
+// there is installed for all users, and nobody's settings belong beside it,
+// not even root's.
+bool IsSystemFolder(const std::filesystem::path& folder);
+
+// $XDG_CONFIG_HOME (when set to an absolute path) or ~/.config; the program's
+// folder is usable when it is no system folder and this user may write it.
 UserSettingsPlace DefaultUserSettingsPlace();
 
-// SettingsPath(executable_path) when the program's own folder may be written.
-// Otherwise (a program installed in a system folder) a file of the same name
-// in <config_home>/vardolin/, which is created; when that file does not exist
-// yet and one lies beside the program, it starts as a copy of that one, so
-// that a translation installed with the program is taken over. Failures to
-// create the folder or copy the file are left for the close to report.
-std::filesystem::path ResolveSettingsPath(const std::filesystem::path& executable_path,
-                                          const UserSettingsPlace& place);
-std::filesystem::path ResolveSettingsPath(const std::filesystem::path& executable_path);
+// SettingsPath(executable_path) when the program's own folder is usable.
+// Otherwise (a program installed in a system folder, or run by someone who
+// may not write its folder) a file of the same name in <config_home>/vardolin/,
+// with the file beside the program as its seed, so that a translation
+// installed with the program is taken over; the close creates the folder.
+// Nothing is created or copied here: a start that fails writes nothing.
+SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable_path,
+                                         const UserSettingsPlace& place);
+SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable_path);
 
 }  // namespace vardolin

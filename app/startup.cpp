@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/settings.h"
@@ -30,6 +32,18 @@ class FormTexts : public TextTarget {
   std::string Hint(std::string_view control) const override { return form_.Hint(control); }
   void SetPosition(int left, int top) override { form_.move(left, top); }
   WindowPosition Position() const override { return {form_.x(), form_.y()}; }
+  std::vector<ScreenArea> Screens() const override {
+    std::vector<ScreenArea> areas;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    screens.removeAll(QGuiApplication::primaryScreen());
+    screens.prepend(QGuiApplication::primaryScreen());
+    for (const QScreen* screen : screens) {
+      if (screen == nullptr) continue;
+      const QRect area = screen->geometry();
+      areas.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    return areas;
+  }
 
  private:
   TForm1& form_;
@@ -37,7 +51,7 @@ class FormTexts : public TextTarget {
 
 class Startup {
  public:
-  Startup(TForm1& form, LinkState& state, ComPort& port, std::filesystem::path settings_path)
+  Startup(TForm1& form, LinkState& state, ComPort& port, SettingsLocation settings_path)
       : form_(form), texts_(form), state_(state), port_(port),
         settings_path_(std::move(settings_path)) {}
 
@@ -46,7 +60,7 @@ class Startup {
   int port_number() const { return port_number_; }
 
   void FormCreate() {
-    LoadSettingsFile(settings_path_, texts_, language_name_);
+    settings_at_start_ = LoadSettingsFile(settings_path_, texts_, language_name_);
     state_.RxLine.clear();
     port_number_ = port_.ComNumber();
     try {
@@ -75,14 +89,17 @@ class Startup {
     form_.control("PCTransfer")->hide();
   }
 
-  void FormClose() { SaveSettingsFile(settings_path_, texts_, language_name_); }
+  void FormClose() {
+    SaveSettingsFile(settings_path_, texts_, language_name_, settings_at_start_);
+  }
 
  private:
   TForm1& form_;
   FormTexts texts_;
   LinkState& state_;
   ComPort& port_;
-  std::filesystem::path settings_path_;
+  SettingsLocation settings_path_;
+  FileRead settings_at_start_ = FileRead::kRead;
   // The value of "Language" in the settings file: a label for the
   // translator, written back at close and used for nothing else.
   std::string language_name_;
@@ -110,8 +127,8 @@ struct Program::Parts {
                                                  SerialByIdFolder())),
         form(state, port, pause),
         startup(form, state, port,
-                options.settings_path.empty() ? ResolveSettingsPath(OwnExecutablePath())
-                                              : options.settings_path) {
+                options.settings_path.empty() ? ResolveSettingsLocation(OwnExecutablePath())
+                                              : SettingsLocation(options.settings_path)) {
     QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
     QObject::connect(&port, &ComPort::LinkLost, &form, [this](const std::string& message) {
       form.LinkLost();

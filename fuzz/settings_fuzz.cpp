@@ -1,6 +1,6 @@
 // libFuzzer target for the settings-file reader: any bytes are a possible
-// settings file. Reading must not crash, every value is at most 2047
-// characters, and the position is never negative.
+// settings file. Reading must not crash, every value is valid UTF-8 of at
+// most 2047 characters, and the position is never negative.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "app/ini_file.h"
 #include "app/settings.h"
+#include "app/text_codec.h"
 
 namespace {
 
@@ -38,9 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MapTarget target;
   std::string language;
   vardolin::ReadSettings(file, target, language);
-  if (language.size() > 2047) std::abort();
+  const auto bad = [](const std::string& text) {
+    return !vardolin::IsValidUtf8(text) || vardolin::Utf8Length(text) > 2047;
+  };
+  if (bad(language)) std::abort();
   for (const auto& [control, text] : target.captions)
-    if (text.size() > 2047) std::abort();
+    if (bad(text)) std::abort();
+  for (const auto& [control, text] : target.hints)
+    if (bad(text)) std::abort();
   if (target.position.left < 0 || target.position.top < 0) std::abort();
   // Writing back and reading again gives the same texts.
   vardolin::WriteSettings(file, target, language);

@@ -111,6 +111,17 @@ QString FromUnitBytes(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+namespace {
+// Captions and hints come from the settings file as UTF-8 (the settings layer
+// decodes the file's own encoding) and go back to it so.
+QString FromSettingsText(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+std::string SettingsText(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+}  // namespace
+
 TForm1::TForm1(LinkState& state, SerialPort& port, Pause& pause, QWidget* parent)
     : QWidget(parent),
       engine_(state, port, pause, *this, *this, *this, *this, *this) {
@@ -702,7 +713,7 @@ QWidget* TForm1::NamedControl(std::string_view name) const {
 }
 
 std::string TForm1::Hint(std::string_view name) const {
-  return ToUnitBytes(NamedControl(name)->property(kHintProperty).toString());
+  return SettingsText(NamedControl(name)->property(kHintProperty).toString());
 }
 
 bool TForm1::ShowsHint(std::string_view name) const {
@@ -711,29 +722,29 @@ bool TForm1::ShowsHint(std::string_view name) const {
 
 void TForm1::SetHint(std::string_view name, std::string_view text) {
   QWidget* widget = NamedControl(name);
-  const QString hint = FromUnitBytes(text);
+  const QString hint = FromSettingsText(text);
   widget->setProperty(kHintProperty, hint);
   if (widget->property(kShowsHintProperty).toBool()) widget->setToolTip(hint);
 }
 
 std::string TForm1::Caption(std::string_view name) const {
   const QWidget* widget = NamedControl(name);
-  if (widget == this) return ToUnitBytes(windowTitle());
-  if (const auto* label = qobject_cast<const QLabel*>(widget)) return ToUnitBytes(label->text());
+  if (widget == this) return SettingsText(windowTitle());
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return SettingsText(label->text());
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-    return ToUnitBytes(button->text());
+    return SettingsText(button->text());
   }
-  if (const auto* box = qobject_cast<const QGroupBox*>(widget)) return ToUnitBytes(box->title());
+  if (const auto* box = qobject_cast<const QGroupBox*>(widget)) return SettingsText(box->title());
   for (const QTabWidget* pages : {PageControl1, PageControl2}) {
     const int index = pages->indexOf(const_cast<QWidget*>(widget));
-    if (index >= 0) return ToUnitBytes(pages->tabText(index));
+    if (index >= 0) return SettingsText(pages->tabText(index));
   }
   throw Error("The control " + std::string(name) + " has no caption");
 }
 
 void TForm1::SetCaption(std::string_view name, std::string_view text) {
   QWidget* widget = NamedControl(name);
-  const QString caption = FromUnitBytes(text);
+  const QString caption = FromSettingsText(text);
   if (widget == this) {
     setWindowTitle(caption);
     return;

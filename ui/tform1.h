@@ -125,8 +125,8 @@ class TForm1 : public QWidget,
   // A control keeps its hint even where it shows no tool tip; the tool tip
   // follows the hint only on the controls that show their hints. Captions are
   // those of labels, buttons, group boxes, tab pages and the window ("Form1").
-  // Texts are byte strings, as the settings file holds them. An unknown name
-  // throws Error.
+  // Texts are UTF-8 (the settings layer converts them from and to the
+  // settings file's encoding). An unknown name throws Error.
   std::string Hint(std::string_view name) const;
   void SetHint(std::string_view name, std::string_view text);
   bool ShowsHint(std::string_view name) const;

@@ -182,6 +182,10 @@ int Main(int argc, char** argv) {
       std::cout << HelpText();
       return 0;
     }
+    if (options.version) {
+      std::cout << "kestrune-sim " << VARDOLIN_VERSION << "\n";
+      return 0;
+    }
     std::optional<SimCard> loaded;
     if (options.sim_file) loaded = LoadSimFile(*options.sim_file);
     if (loaded) {

@@ -84,6 +84,7 @@ Options:
                        phonebook write only. Options may be repeated; the
                        first rule that applies to a line decides.
   -h, --help           show this text
+  --version            show the version
 
 SIM file format (plain text, also written by --dump-state):
   # kestrune-sim SIM contents
@@ -171,6 +172,9 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (option == "-h" || option == "--help") {
       flag();
       options.help = true;
+    } else if (option == "--version") {
+      flag();
+      options.version = true;
     } else if (option == "--publish-dir") {
       options.publish_dir = value();
       if (options.publish_dir->empty()) throw UsageError("--publish-dir: empty folder name");

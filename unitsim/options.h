@@ -22,6 +22,7 @@ struct ProgramOptions {
   std::optional<std::string> dump_state;   // SIM contents written here after each change
   bool seed_given = false;
   bool help = false;
+  bool version = false;
 };
 
 // A command line that kestrune-sim cannot use; the message names the option.

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -124,6 +125,8 @@ class FakeWindow : public TextTarget {
   }
   void SetPosition(int left, int top) override { position = {left, top}; }
   WindowPosition Position() const override { return position; }
+  std::vector<ScreenArea> Screens() const override { return screens; }
+  std::vector<ScreenArea> screens;  // none: not known
 
  private:
   static std::string& Known(TextMap& map, std::string_view control, const char* what) {
@@ -520,6 +523,204 @@ TEST(app_Settings, FailedCloseRaisesAndLeavesTheFile) {
   EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
 }
 
+// ---- Encodings -------------------------------------------------------------
+
+// The whole default file with two texts replaced: "Load PBook" (the caption
+// of LoadPHONE) and the hint of "CRED.CODE" (Credit), given as file bytes.
+std::string DefaultFileWith(std::string_view caption, std::string_view hint) {
+  std::string file = kDefaultFile;
+  const auto replace = [&file](std::string_view from, std::string_view to) {
+    const auto at = file.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) file.replace(at, from.size(), to);
+  };
+  replace("Load PBook=Load PBook\r\n", "Load PBook=" + std::string(caption) + "\r\n");
+  replace("CRED.CODE=code to assure credit level\r\n", "CRED.CODE=" + std::string(hint) + "\r\n");
+  return file;
+}
+
+struct EncodingCase {
+  const char* what;
+  std::string caption_bytes;  // as the file holds them
+  std::string hint_bytes;
+  std::string caption;  // as the window shows them (UTF-8)
+  std::string hint;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class app_SettingsEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(app_SettingsEncoding, WindowGetsUtf8AndTheCloseWritesTheFileBackByteForByte) {
+  const EncodingCase& c = GetParam();
+  const std::string file = DefaultFileWith(c.caption_bytes, c.hint_bytes);
+  const Session run = StartAndClose(file);
+  EXPECT_EQ(run.window.captions.at("LoadPHONE"), c.caption) << c.what;
+  EXPECT_EQ(run.window.hints.at("Credit"), c.hint) << c.what;
+  EXPECT_EQ(run.written, file) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, app_SettingsEncoding,
+    ::testing::Values(
+        EncodingCase{"UTF-8, as Linux editors save", "Na\xC4\x8D\xC3\xADst",
+                     "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99" "en\xC3\xAD kreditu",
+                     "Na\xC4\x8D\xC3\xADst",
+                     "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99" "en\xC3\xAD kreditu"},
+        EncodingCase{"windows-1250, a legacy Czech file", "Na\xE8\xEDst",
+                     "K\xF3" "d pro ov\xEC\xF8" "en\xED kreditu", "Na\xC4\x8D\xC3\xADst",
+                     "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99" "en\xC3\xAD kreditu"},
+        EncodingCase{"windows-1250, Polish", "Wczytaj ksi\xB9\xBFk\xEA",
+                     "Kod sprawdzania \x9Cr\xF3" "dk\xF3w", "Wczytaj ksi\xC4\x85\xC5\xBCk\xC4\x99",
+                     "Kod sprawdzania \xC5\x9Br\xC3\xB3" "dk\xC3\xB3w"},
+        EncodingCase{"invalid bytes: undefined in windows-1250 and a cut sequence", "a\x81\x98z",
+                     "b\xC4", "a\xC2\x81\xC2\x98z", "b\xC3\x84"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(app_SettingsEncoding, CaptionWithoutWindows1250CharacterTurnsTheFileIntoUtf8) {
+  const std::string before = DefaultFileWith("Na\xE8\xEDst", "K\xF3" "d");
+  IniFile file = IniFile::FromBytes(before);
+  FakeWindow window;
+  std::string language_name;
+  ReadSettings(file, window, language_name);
+  window.captions["SavePhone"] = "\xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C";  // Запись
+  WriteSettings(file, window, language_name);
+  EXPECT_EQ(file.Encoding(), TextEncoding::kUtf8);
+
+  FakeWindow again;
+  ReadSettings(IniFile::FromBytes(file.Bytes()), again, language_name);
+  EXPECT_EQ(again.captions.at("SavePhone"), window.captions.at("SavePhone"));
+  EXPECT_EQ(again.captions.at("LoadPHONE"), "Na\xC4\x8D\xC3\xADst");
+  EXPECT_EQ(again.hints.at("Credit"), "K\xC3\xB3" "d");
+}
+
+// ---- A file that cannot be read ---------------------------------------------
+
+TEST(app_SettingsUnreadable, TooLargeFileIsNeverReplacedAndTheCloseSaysSo) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "vardolin.ini";
+  const std::string big = kDefaultFile + std::string(IniFile::kMaxFileSize, ';');
+  WriteBytes(path, big);
+  FakeWindow window;
+  std::string language_name;
+  EXPECT_EQ(LoadSettingsFile(path, window, language_name), FileRead::kUnreadable);
+  EXPECT_EQ(window.position, (WindowPosition{200, 200}));  // the defaults
+  try {
+    SaveSettingsFile(path, window, language_name, FileRead::kUnreadable);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to read " + path.string());
+  }
+  EXPECT_EQ(ReadBytes(path), big);
+}
+
+// Root reads every file: the child becomes an ordinary user first. It exits
+// 0 when the close failed with the read error, 1 when it wrote, 2 for
+// another message, 3 when it could not give up root.
+[[noreturn]] void StartAndCloseAsOrdinaryUser(const std::filesystem::path& path) {
+  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+  FakeWindow window;
+  std::string language_name;
+  const FileRead at_start = LoadSettingsFile(path, window, language_name);
+  if (at_start != FileRead::kUnreadable) std::_Exit(2);
+  try {
+    SaveSettingsFile(path, window, language_name, at_start);
+  } catch (const Error& e) {
+    std::_Exit(std::string(e.what()) == "Unable to read " + path.string() ? 0 : 2);
+  }
+  std::_Exit(1);
+}
+
+TEST(app_SettingsUnreadableDeathTest, FileThatMayNotBeReadIsNeverReplaced) {
+  TempDir dir;
+  // Everybody may write the folder: only the read protection keeps the file.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::filesystem::path path = dir / "vardolin.ini";
+  const std::string translation = DefaultFileWith("Na\xC4\x8D\xC3\xADst", "K\xC3\xB3" "d");
+  WriteBytes(path, translation);
+  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+  EXPECT_EXIT(StartAndCloseAsOrdinaryUser(path), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(path), translation);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// The technician read the message, made the file readable and closes again:
+// the window holds default texts, which must not replace the translation.
+TEST(app_SettingsUnreadable, FileReadableAgainAtTheCloseKeepsItsTexts) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "vardolin.ini";
+  FakeWindow window;  // default texts, as after a start that could not read the file
+  std::string language_name;
+  ReadSettings(IniFile(), window, language_name);
+  window.position = {30, 40};
+  WriteBytes(path, "[Language]\r\nLoad PBook=Na\xC4\x8D\xC3\xADst\r\n[Help]\r\nMonitor=Z\xC3\xA1znam\r\n");
+  SaveSettingsFile(path, window, language_name, FileRead::kUnreadable);
+  const IniFile saved = IniFile::Load(path);
+  EXPECT_EQ(saved.ReadText("Language", "Load PBook", ""), "Na\xC4\x8D\xC3\xADst");
+  EXPECT_EQ(saved.ReadText("Help", "Monitor", ""), "Z\xC3\xA1znam");
+  EXPECT_EQ(saved.ReadInteger("Form", "Top", 0), 40);  // the window's place is its own
+  // The missing keys are filled in as usual.
+  EXPECT_EQ(saved.ReadText("Language", "Save PBook", ""), "Save PBook");
+  EXPECT_EQ(saved.ReadText("Help", "SMS Text", ""), "SMS text max. 40 characters.");
+}
+
+// ---- Screens -----------------------------------------------------------------
+
+struct ScreenCase {
+  const char* what;
+  WindowPosition wanted;
+  std::vector<ScreenArea> screens;
+  WindowPosition placed;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class app_SettingsScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(app_SettingsScreens, PlaceOffEveryScreenMovesOntoThePrimary) {
+  const ScreenCase& c = GetParam();
+  EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens), c.placed) << c.what;
+}
+
+const std::vector<ScreenArea> kTwoScreens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, app_SettingsScreens,
+    ::testing::Values(
+        ScreenCase{"no screens known: as read", {9000, 5000}, {}, {9000, 5000}},
+        ScreenCase{"on the primary", {191, 107}, kTwoScreens, {191, 107}},
+        ScreenCase{"on the second screen", {2000, 900}, kTwoScreens, {2000, 900}},
+        ScreenCase{"below the shorter second screen", {2000, 1050}, kTwoScreens, {200, 200}},
+        ScreenCase{"right of all screens", {3300, 10}, kTwoScreens, {200, 200}},
+        ScreenCase{"corner with room for a grip", {1920 - 32, 1080 - 32}, {{0, 0, 1920, 1080}},
+                   {1920 - 32, 1080 - 32}},
+        ScreenCase{"corner without room for a grip", {1920 - 31, 100}, {{0, 0, 1920, 1080}},
+                   {200, 200}},
+        ScreenCase{"primary second in the list of the desktop",
+                   {5000, 5000},
+                   {{1024, 0, 1280, 1024}, {0, 0, 1024, 768}},
+                   {1024 + 200, 200}},
+        ScreenCase{"small primary screen", {5000, 5000}, {{0, 0, 640, 480}}, {160, 120}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(app_SettingsScreens, StartOffTheScreensOpensOnThePrimaryAndTheCloseWritesWhereItIs) {
+  FakeWindow window;
+  window.screens = {{0, 0, 1024, 768}};
+  std::string language_name;
+  IniFile file = IniFile::FromBytes("[Form]\r\nTop=2000\r\nLeft=3000\r\n");
+  ReadSettings(file, window, language_name);
+  EXPECT_EQ(window.position, (WindowPosition{200, 192}));
+  WriteSettings(file, window, language_name);
+  EXPECT_EQ(file.ReadInteger("Form", "Top", 0), 192);
+  EXPECT_EQ(file.ReadInteger("Form", "Left", 0), 200);
+}
+
 struct PathCase {
   const char* executable;
   const char* settings;
@@ -552,10 +753,10 @@ TEST(app_SettingsPath, OwnExecutableIsThisTestProgram) {
 
 class app_SettingsResolve : public ::testing::Test {
  protected:
-  UserSettingsPlace Place(bool program_folder_writable) {
-    return {config, [this, program_folder_writable](const std::filesystem::path& folder) {
+  UserSettingsPlace Place(bool program_folder_usable) {
+    return {config, [this, program_folder_usable](const std::filesystem::path& folder) {
               EXPECT_EQ(folder, program);
-              return program_folder_writable;
+              return program_folder_usable;
             }};
   }
   TempDir dir;
@@ -565,30 +766,67 @@ class app_SettingsResolve : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(program); }
 };
 
-TEST_F(app_SettingsResolve, WritableProgramFolderKeepsTheFileBesideTheProgram) {
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(true)), program / "vardolin.ini");
+TEST_F(app_SettingsResolve, UsableProgramFolderKeepsTheFileBesideTheProgram) {
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(true));
+  EXPECT_EQ(location.file, program / "vardolin.ini");
+  EXPECT_TRUE(location.seed.empty());
+  EXPECT_FALSE(location.create_folder);
   EXPECT_FALSE(std::filesystem::exists(config));
 }
 
-TEST_F(app_SettingsResolve, SystemInstallUsesAPerUserCopyOfTheInstalledFile) {
-  WriteBytes(program / "vardolin.ini", "[Language]\r\nLanguage=Cesky\r\n");
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
-  EXPECT_EQ(ReadBytes(user_file), "[Language]\r\nLanguage=Cesky\r\n");
+// An installed program: the per-user file starts from the translation
+// installed beside the program. Neither the start nor a start that ends
+// before the window is closed writes anything; the first close creates the
+// folder and the file.
+TEST_F(app_SettingsResolve, SystemInstallTakesOverTheInstalledFileAtTheFirstClose) {
+  const std::string installed = "; Czech\r\n[Language]\r\nLanguage=Cesky\r\nLoad PBook=Nacist\r\n";
+  WriteBytes(program / "vardolin.ini", installed);
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(false));
+  EXPECT_EQ(location.file, user_file);
+  EXPECT_EQ(location.seed, program / "vardolin.ini");
+  EXPECT_FALSE(std::filesystem::exists(config));
 
-  // Once the user has a file of their own, the installed one is not copied again.
-  WriteBytes(user_file, "[Form]\r\nTop=1\r\n");
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
-  EXPECT_EQ(ReadBytes(user_file), "[Form]\r\nTop=1\r\n");
+  FakeWindow window;
+  std::string language_name;
+  EXPECT_EQ(LoadSettingsFile(location, window, language_name), FileRead::kMissing);
+  EXPECT_EQ(window.captions.at("LoadPHONE"), "Nacist");
+  EXPECT_EQ(language_name, "Cesky");
+  EXPECT_FALSE(std::filesystem::exists(config)) << "the start wrote something";
+
+  window.position = {10, 20};
+  SaveSettingsFile(location, window, language_name);
+  const std::string saved = ReadBytes(user_file);
+  EXPECT_EQ(saved.rfind(installed, 0), 0u) << "the installed file's lines come first, as they were";
+  EXPECT_EQ(IniFile::FromBytes(saved).ReadString("Form", "Top", ""), "20");
+  EXPECT_EQ(ReadBytes(program / "vardolin.ini"), installed);  // the installed file is untouched
+
+  // From now on the user's file counts; the installed one is not read again.
+  WriteBytes(program / "vardolin.ini", "[Language]\r\nLoad PBook=Laden\r\n");
+  FakeWindow again;
+  LoadSettingsFile(location, again, language_name);
+  EXPECT_EQ(again.captions.at("LoadPHONE"), "Nacist");
 }
 
-TEST_F(app_SettingsResolve, SystemInstallWithoutFileGetsAFolderToWriteTo) {
-  EXPECT_EQ(ResolveSettingsPath(program / "vardolin", Place(false)), user_file);
-  EXPECT_TRUE(std::filesystem::is_directory(user_file.parent_path()));
-  EXPECT_FALSE(std::filesystem::exists(user_file));
-  // The close can then create the file there.
+TEST_F(app_SettingsResolve, SystemInstallWithoutFileCreatesTheFolderAtTheClose) {
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(false));
   FakeWindow window;
-  SaveSettingsFile(user_file, window, "English");
-  EXPECT_TRUE(std::filesystem::exists(user_file));
+  std::string language_name;
+  EXPECT_EQ(LoadSettingsFile(location, window, language_name), FileRead::kMissing);
+  EXPECT_FALSE(std::filesystem::exists(config));
+  SaveSettingsFile(location, window, language_name);
+  EXPECT_EQ(ReadBytes(user_file), kDefaultFile);
+}
+
+TEST_F(app_SettingsResolve, FolderThatCannotBeMadeFailsTheCloseWithTheWriteError) {
+  WriteBytes(config, "a file where the configuration folder belongs");
+  const SettingsLocation location = ResolveSettingsLocation(program / "vardolin", Place(false));
+  FakeWindow window;
+  try {
+    SaveSettingsFile(location, window, "English");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + user_file.string());
+  }
 }
 
 // Sets an environment variable for one test and puts the old value back.
@@ -633,9 +871,36 @@ TEST(app_SettingsUserPlace, ConfigFolderFollowsTheDesktopConvention) {
     EXPECT_EQ(DefaultUserSettingsPlace().config_home, "/home/tech/.config");
   }
   TempDir dir;
-  EXPECT_TRUE(DefaultUserSettingsPlace().folder_writable(dir.path()));
-  EXPECT_FALSE(DefaultUserSettingsPlace().folder_writable(dir / "missing"));
+  EXPECT_TRUE(DefaultUserSettingsPlace().program_folder_usable(dir.path()));
+  EXPECT_FALSE(DefaultUserSettingsPlace().program_folder_usable(dir / "missing"));
+  // A system folder is never used, also not by root, who may write it.
+  EXPECT_FALSE(DefaultUserSettingsPlace().program_folder_usable("/usr/bin"));
 }
+
+struct SystemFolderCase {
+  const char* folder;
+  bool system;
+};
+
+class app_SettingsSystemFolder : public ::testing::TestWithParam<SystemFolderCase> {};
+
+TEST_P(app_SettingsSystemFolder, IsTheSoftwareTreeOfTheSystem) {
+  EXPECT_EQ(IsSystemFolder(GetParam().folder), GetParam().system) << GetParam().folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, app_SettingsSystemFolder,
+    ::testing::Values(SystemFolderCase{"/usr/bin", true}, SystemFolderCase{"/usr/local/bin", true},
+                      SystemFolderCase{"/bin", true}, SystemFolderCase{"/sbin", true},
+                      SystemFolderCase{"/opt/vardolin/bin", true},
+                      SystemFolderCase{"/lib/x86_64-linux-gnu", true},
+                      SystemFolderCase{"/etc", true},
+                      SystemFolderCase{"/usr/../home/tech/vardolin", false},
+                      SystemFolderCase{"/home/tech/vardolin", false},
+                      SystemFolderCase{"/tmp/vardolin", false}, SystemFolderCase{"/root", false},
+                      SystemFolderCase{"/usrdata/vardolin", false},
+                      SystemFolderCase{"/", false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace vardolin

@@ -486,10 +486,10 @@ TEST_F(ui_Layout, HintIsKeptEverywhereButShownOnlyWhereDesigned) {
   EXPECT_EQ(Get("Credit")->toolTip(), "code to assure credit level");
   form->SetHint("Credit", "");
   EXPECT_EQ(Get("Credit")->toolTip(), QString());
-  // Hints are byte strings: a byte above 127 is the Latin-1 character.
-  form->SetHint("SMSs", "V\xFDpis SMS");
+  // Hints are UTF-8, as the settings layer hands them over.
+  form->SetHint("SMSs", "V\xC3\xBDpis SMS");
   EXPECT_EQ(Get("SMSs")->toolTip(), QString::fromUtf8("V\xC3\xBDpis SMS"));
-  EXPECT_EQ(form->Hint("SMSs"), "V\xFDpis SMS");
+  EXPECT_EQ(form->Hint("SMSs"), "V\xC3\xBDpis SMS");
   EXPECT_THROW(form->SetHint("NoSuchControl", "x"), Error);
   EXPECT_THROW((void)form->Hint("NoSuchControl"), Error);
 }
@@ -571,9 +571,9 @@ TEST_F(ui_Layout, CaptionsCanBeReplacedByName) {
   EXPECT_EQ(Get<QTabWidget>("PageControl1")->tabText(2), "MONITOR2");
   form->SetCaption("Label6", "SMS credit:");
   EXPECT_EQ(Get<QLabel>("Label6")->text(), "SMS credit:");
-  form->SetCaption("Label7", "\xC8\xEDslo:");
-  EXPECT_EQ(Get<QLabel>("Label7")->text(), QString::fromLatin1("\xC8\xEDslo:"));
-  EXPECT_EQ(form->Caption("Label7"), "\xC8\xEDslo:");
+  form->SetCaption("Label7", "\xC4\x8C\xC3\xADslo:");  // UTF-8
+  EXPECT_EQ(Get<QLabel>("Label7")->text(), QString::fromUtf8("\xC4\x8C\xC3\xADslo:"));
+  EXPECT_EQ(form->Caption("Label7"), "\xC4\x8C\xC3\xADslo:");
   // A caption longer than its label widens the label rather than being cut.
   form->SetCaption("Label1", "NOUZOVE CISLO 1");
   auto* label = Get<QLabel>("Label1");
