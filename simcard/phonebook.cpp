@@ -36,6 +36,7 @@ void SimOperations::SendReadPhonebook(bool closing_read) {
   }
   // Its "+CPBR" lines count from now until its final result.
   state_.PhonebookReading = true;
+  last_read_.clear();
 }
 
 void SimOperations::LoadPHONEClick() {
@@ -114,7 +115,7 @@ void SimOperations::TakePhonebookEntry() {
   CutThrough(line, ',');
   CutThrough(line, '"');
   const std::string name = CopyBefore(line, '"');
-  if (run_ && run_->reading_back) run_->read.push_back({index, number, name});
+  if (last_read_.size() < kMaxReadLines) last_read_.push_back({index, number, name});
   if (name != "IO") phonebook_.AppendTreeNode(index + ":" + name + "[" + number + "]");
   for (int step = 1; step <= kEntryCount; ++step) {
     if (name == kEntryNames[step - 1]) {

@@ -63,13 +63,13 @@ SequenceReport SimOperations::Report(bool read_back) const {
   report.problems = run_->problems;
   switch (run_->kind) {
     case SequenceKind::kSavePhonebook:
-      report.items = CheckPhonebook(run_->entries, read_back ? std::optional(run_->read)
+      report.items = CheckPhonebook(run_->entries, read_back ? std::optional(last_read_)
                                                              : std::nullopt);
       break;
     case SequenceKind::kDeleteEntry:
       report.items = {CheckDeletedEntry(run_->target_index, run_->target_node,
                                         run_->target_state, run_->target_reason,
-                                        read_back ? std::optional(run_->read) : std::nullopt)};
+                                        read_back ? std::optional(last_read_) : std::nullopt)};
       break;
     case SequenceKind::kSaveSms:
       for (int i = 0; i < kSlotCount; ++i) {
@@ -79,7 +79,7 @@ SequenceReport SimOperations::Report(bool read_back) const {
                                     " was not deleted first: " + d.reason);
         }
       }
-      report.items = CheckSmsSlots(run_->slot_plan, read_back ? std::optional(run_->listing)
+      report.items = CheckSmsSlots(run_->slot_plan, read_back ? std::optional(last_listing_)
                                                           : std::nullopt);
       break;
     case SequenceKind::kDeleteSms:

@@ -82,6 +82,13 @@ class SimOperations : public SimSequences {
   // Timer ticks since the running sequence last moved.
   int TicksWithoutProgress() const { return run_ ? run_->still_ticks : 0; }
 
+  // What the last phonebook read and the last SMS listing returned, as the
+  // unit sent it (a read that is running: so far). At most kMaxReadLines
+  // entries each; what comes beyond is not kept.
+  const std::vector<ReadEntry>& LastPhonebookRead() const { return last_read_; }
+  const Listing& LastListing() const { return last_listing_; }
+  static constexpr std::size_t kMaxReadLines = 1000;
+
  private:
   // The write or delete sequence being followed.
   struct Run {
@@ -96,7 +103,6 @@ class SimOperations : public SimSequences {
     // Save PBook.
     std::array<PlannedEntry, 17> entries{};
     std::deque<int> entries_in_flight;  // steps sent and not yet answered, oldest first
-    std::vector<ReadEntry> read;
     // Delete PNum.
     std::string target_index;
     std::string target_node;
@@ -105,8 +111,6 @@ class SimOperations : public SimSequences {
     // Save SMSs and Delele SMSs.
     std::array<PlannedDeletion, 6> deletions{};
     std::array<PlannedSlot, 6> slot_plan{};
-    Listing listing;
-    std::optional<std::int32_t> listing_index;  // the message being listed
   };
 
   void EmptyEntries();
@@ -142,6 +146,9 @@ class SimOperations : public SimSequences {
   SmsSurface& sms_;
   SequenceSurface& sequences_;
   std::optional<Run> run_;
+  std::vector<ReadEntry> last_read_;
+  Listing last_listing_;
+  std::optional<std::int32_t> listing_index_;  // the message being listed
 };
 
 }  // namespace vardolin

@@ -15,6 +15,7 @@ bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
 constexpr int kSaveSmsSteps = 13;    // six deletions, six writes, the closing list
 constexpr int kDeleteSmsSteps = 6;   // six deletions
 constexpr int kFirstWriteStep = 7;   // the step number of slot 1's write
+constexpr std::size_t kMaxListedText = 4096;  // what is kept of a listed text
 
 // The memo turns every lone CR or LF into a CR LF pair when it is written.
 std::string NormaliseLineBreaks(std::string_view text) {
@@ -52,6 +53,8 @@ void SimOperations::SendListSms(bool closing_list) {
   }
   // Its headers and texts count from now until its final "OK".
   state_.SmsListing = true;
+  last_listing_.clear();
+  listing_index_.reset();
   state_.SmsTextExpected = false;
   state_.SmsTextContinues = false;
   state_.LastListedIndex.reset();
@@ -191,9 +194,11 @@ void SimOperations::TakeSmsHeader() {
   CutThrough(line, '"');
   const std::string address = CopyBefore(line, '"');
   if (IsSlot(state_.StepIndex)) sms_.SetRecipient(state_.StepIndex, address);
-  if (run_ && run_->reading_back) {
-    run_->listing[state_.StepIndex] = {address, ""};
-    run_->listing_index = state_.StepIndex;
+  if (last_listing_.size() < kMaxReadLines || last_listing_.count(state_.StepIndex) != 0) {
+    last_listing_[state_.StepIndex] = {address, ""};
+    listing_index_ = state_.StepIndex;
+  } else {
+    listing_index_.reset();
   }
   state_.SmsTextExpected = true;
   state_.SmsTextContinues = false;
@@ -206,7 +211,7 @@ void SimOperations::TakeSmsText() {
   if (line.empty()) return;
   AppendToMemo("\"" + line + "\"\r");
   if (IsSlot(state_.StepIndex)) sms_.SetText(state_.StepIndex, line);
-  if (run_ && run_->listing_index) run_->listing[*run_->listing_index].text = line;
+  if (listing_index_) last_listing_[*listing_index_].text = line;
 }
 
 // A text of several lines: the memo shows each; the slot's edit keeps the
@@ -215,7 +220,10 @@ void SimOperations::TakeSmsTextMore() {
   const std::string& line = state_.RxLine;
   if (line.empty()) return;
   AppendToMemo("\"" + line + "\"\r");
-  if (run_ && run_->listing_index) run_->listing[*run_->listing_index].text += "\r\n" + line;
+  // Kept to the length an SMS text may have, whatever the unit sends.
+  if (listing_index_ && last_listing_[*listing_index_].text.size() < kMaxListedText) {
+    last_listing_[*listing_index_].text += "\r\n" + line;
+  }
 }
 
 void SimOperations::AnswerTextPrompt() {
