@@ -24,8 +24,13 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Throws the error for a failed file operation, worded like the run-time
 // library's texts so the technician sees what went wrong with which file.
 // `verb` names the step for failures without a text of their own.
+// Stands for "not a regular file" among the errno values Fail() knows.
+constexpr int kNotRegularFile = -1;
+
 [[noreturn]] void Fail(int err, const std::string& path, const char* verb, bool saving) {
   switch (err) {
+    case kNotRegularFile:
+      throw Error("Not a regular file: " + path);
     case ENOENT:
       // When saving, only the folder can be missing.
       throw Error((saving ? "Path not found: " : "File not found: ") + path);
@@ -51,6 +56,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 // chunks as they come from the disk.
 class LineReader {
  public:
+  static constexpr std::size_t kMaxValueBytes = 1 << 20;
+
   // Takes the next bytes of the file. Returns false once nothing more is
   // needed: the 29 lines are read, or the file counts as empty.
   bool Feed(std::string_view bytes) {
@@ -76,7 +83,9 @@ class LineReader {
         skipping_ = true;  // The rest of this line is not part of the value.
         continue;
       }
-      values_[line_].push_back(c);
+      // A value is cut by its filter anyway; a line of any length must not
+      // take the memory with it.
+      if (values_[line_].size() < kMaxValueBytes) values_[line_].push_back(c);
     }
     return true;
   }
@@ -196,16 +205,6 @@ void WriteAll(int fd, std::string_view bytes, const DataFileWriter& writer,
   }
 }
 
-// An existing target that is not a regular file (a device such as a printer
-// port) cannot be replaced; it gets the bytes written into it.
-void WriteInPlace(const std::string& target, std::string_view bytes, const DataFileWriter& writer,
-                  const std::string& path) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  if (fd.get() < 0) Fail(errno, path, "open", true);
-  WriteAll(fd.get(), bytes, writer, path);
-  if (fd.Close() != 0) Fail(errno, path, "write", true);
-}
-
 // Makes the rename durable. The new file is complete either way, so a
 // failure here is not reported.
 void SyncFolder(const std::string& folder) {
@@ -267,15 +266,14 @@ void SaveDataFileWith(const std::string& path, const DataFileValues& values,
 
   if (exists) {
     if (S_ISDIR(old_file.st_mode)) Fail(EISDIR, path, "save", true);
+    // A device or a named pipe is no data file: writing into one could block
+    // the window for good, or send the values where they do not belong.
+    if (!S_ISREG(old_file.st_mode)) Fail(kNotRegularFile, path, "save", true);
     // A read-only file in a writable folder could still be replaced by a
     // rename: the technician's protection is respected before anything is
     // written.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       Fail(errno, path, "save", true);
-    }
-    if (!S_ISREG(old_file.st_mode)) {
-      WriteInPlace(target, bytes, writer, path);
-      return;
     }
   }
 
@@ -304,8 +302,14 @@ void SaveDataFileWith(const std::string& path, const DataFileValues& values,
 }
 
 std::optional<DataFileValues> LoadDataFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a named pipe cannot block the window
+  // before it is known not to be a file.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) Fail(errno, path, "open", false);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) Fail(errno, path, "open", false);
+  if (S_ISDIR(info.st_mode)) Fail(EISDIR, path, "open", false);
+  if (!S_ISREG(info.st_mode)) Fail(kNotRegularFile, path, "open", false);
 
   LineReader reader;
   char buffer[64 * 1024];

@@ -55,14 +55,16 @@ DataFileWriter SystemDataFileWriter();
 // temporary file in the same folder, flushes it and renames it over the
 // target; on any failure the temporary file is removed, the target stays as
 // it was and vardolin::Error is thrown. A replaced file keeps its
-// permissions. An existing target that is not a regular file (a device) is
-// written directly.
+// permissions. An existing target that is not a regular file (a device, a
+// named pipe) is refused: "Not a regular file: <path>".
 void SaveDataFile(const std::string& path, const DataFileValues& values);
 void SaveDataFileWith(const std::string& path, const DataFileValues& values,
                       const DataFileWriter& writer);
 
 // Reads the 29 values from `path` (see ParseDataFile). Throws vardolin::Error
-// when the file cannot be opened or read.
+// when the file cannot be opened or read, and for anything but a regular
+// file ("Not a regular file: <path>"), which is never waited on. At most
+// 1 MiB of each line is kept.
 std::optional<DataFileValues> LoadDataFile(const std::string& path);
 
 }  // namespace vardolin

@@ -53,8 +53,11 @@ void SimOperations::Moved(int step, std::string doing) {
 void SimOperations::Tick() {
   if (!run_) return;
   if (++run_->still_ticks != kStallTicks) return;
-  sequences_.ShowProgress(
-      {run_->kind, run_->step, run_->steps, run_->doing, Readable(sender_.last_sent())});
+  // What the unit has not answered: the oldest command still waiting (a
+  // supervision question sent since does not hide it).
+  const std::string waiting = state_.AwaitedResults.empty() ? sender_.last_sent()
+                                                             : state_.AwaitedResults.front();
+  sequences_.ShowProgress({run_->kind, run_->step, run_->steps, run_->doing, Readable(waiting)});
 }
 
 SequenceReport SimOperations::Report(bool read_back) const {

@@ -432,16 +432,35 @@ TEST_F(data_FileOnDisk, SaveIntoAReadOnlyFolderIsDenied) {
   EXPECT_TRUE(Listing().empty());
 }
 
-// A device as the target is written into, not replaced; a full device gives
-// the disk-full report. Uses a private copy of the "full" device (1, 7).
-TEST_F(data_FileOnDisk, SaveToAFullDeviceReportsDiskFullAndKeepsTheDevice) {
-  const std::string path = PathOf("full");
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+// Only regular files are data files: a device or a named pipe chosen in a
+// dialog is refused at once, never opened for writing or waited on. Uses a
+// private copy of the "full" device (1, 7) and a pipe nobody writes to.
+TEST_F(data_FileOnDisk, DevicesAndPipesAreRefusedWithoutWaiting) {
+  const std::string pipe = PathOf("pipe.kvt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0) << std::strerror(errno);
+  EXPECT_EQ(ErrorOf([&] { LoadDataFile(pipe); }), "Not a regular file: " + pipe);
+  EXPECT_EQ(ErrorOf([&] { SaveDataFile(pipe, SampleValues()); }), "Not a regular file: " + pipe);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  const std::string device = PathOf("full");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
     GTEST_SKIP() << "cannot create a device node here: " << std::strerror(errno);
   }
-  EXPECT_EQ(ErrorOf([&] { SaveDataFile(path, SampleValues()); }), "Disk full: " + path);
-  EXPECT_TRUE(fs::is_character_file(path));
-  EXPECT_EQ(Listing(), std::vector<std::string>{"full"});
+  EXPECT_EQ(ErrorOf([&] { SaveDataFile(device, SampleValues()); }),
+            "Not a regular file: " + device);
+  EXPECT_EQ(ErrorOf([&] { LoadDataFile(device); }), "Not a regular file: " + device);
+  EXPECT_TRUE(fs::is_character_file(device));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"full", "pipe.kvt"}));
+}
+
+// A line of any length is read without keeping all of it.
+TEST_F(data_FileOnDisk, AnEndlessLineKeepsAMegabyteOfItsValue) {
+  const std::string path = PathOf("huge.kvt");
+  WriteBytes(path, std::string(3 << 20, '7') + "\r\n+49\r\n");
+  const std::optional<DataFileValues> values = LoadDataFile(path);
+  ASSERT_TRUE(values);
+  EXPECT_EQ((*values)[0].size(), std::size_t{1} << 20);
+  EXPECT_EQ((*values)[1], "+49");
 }
 
 TEST_F(data_FileOnDisk, LoadOfAMissingFileReportsNotFound) {

@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <QPlainTextEdit>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSerialPort>
 #include <QTest>
 #include <filesystem>
@@ -86,6 +90,78 @@ TEST(IntegrationFaults, SilentUnitGreysTheButtonsAndIsOnlyAskedForItsRegistratio
                         "ButtonSaveSMS", "ButtonDeleteSMS"}) {
     EXPECT_FALSE(rig.form->control(b)->isEnabled()) << b;
   }
+  EXPECT_TRUE(rig.errors.messages().empty());
+}
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A unit that sends a line without end: 100 MB without a carriage return.
+// The line is cut at its bound, memory stays bounded, the window keeps
+// taking events, and the line that follows is taken whole.
+TEST(IntegrationFaults, RunawayLineKeepsMemoryBoundedAndTheNextLineIsTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::size_t kFlood = std::size_t{20} << 20;  // the sanitizer build is slower
+#else
+  constexpr std::size_t kFlood = std::size_t{100} << 20;
+#endif
+  SilentUnit rig;
+  const long before = ResidentKiB();
+  std::atomic<bool> written{false};
+  std::thread unit([&] {
+    // A blocking writer: the terminal holds it back while the program reads.
+    const int fd = ::dup(rig.unit.master());
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const std::string chunk(1 << 16, 'x');
+    for (std::size_t sent = 0; sent < kFlood;) {
+      const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    const std::string tail = "\r\n+CSQ: 20,99\r\n";
+    (void)!::write(fd, tail.data(), tail.size());
+    ::close(fd);
+    written = true;
+  });
+  int timer_events = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { ++timer_events; });
+  probe.start(100);
+  long peak = before;
+  // A plain event loop, as the program runs one: QTest's waits sleep
+  // between their turns, which would hold the line back.
+  bool taken = false;
+  QEventLoop loop;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    peak = std::max(peak, ResidentKiB());
+    taken = written && rig.form->Smeter->Value() == 20;
+    if (taken) loop.quit();
+  });
+  watch.start(50);
+  QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+  loop.exec();
+  unit.join();
+  EXPECT_TRUE(taken) << "the line after the runaway one was not taken";
+  EXPECT_GT(timer_events, 0) << "the window took no timer event while the line came";
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(peak - before, 100 * 1024) << "resident memory grew by " << (peak - before) << " KiB";
+#endif
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> out;
+    for (const QString& l :
+         rig.form->findChild<QPlainTextEdit*>("Monitor")->toPlainText().split('\n'))
+      out.push_back(l.toStdString());
+    return out;
+  }();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "[line too long: cut at 4096 bytes]");
+  EXPECT_EQ(lines[lines.size() - 2], std::string(LineReceiver::kMaxLine, 'x'));
+  EXPECT_EQ(lines.back(), "+CSQ: 20,99");
   EXPECT_TRUE(rig.errors.messages().empty());
 }
 
