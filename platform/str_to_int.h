@@ -1,5 +1,6 @@
 #pragma once
-// The toolkit's integer conversion, as the answer handlers use it.
+// The conversion of the numbers the unit sends (indices, signal values) to
+// integers, as the answer handlers use it.
 
 #include <cstdint>
 #include <string_view>

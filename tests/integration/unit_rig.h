@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "data/input_filters.h"
+#include "simcard/sim_operations.h"
 #include "link/link_state.h"
 #include "platform/com_port.h"
 #include "platform/guard.h"
@@ -82,24 +85,31 @@ inline SimCard CardWith(const Phonebook& phonebook, const Messages& messages = {
   return card;
 }
 
-// The 17 entry edits in write-step order, with the SIM name each one writes.
+// The 17 entry edits in write-step order, with the SIM name each one writes:
+// the edits of the data file's first 16 lines and its last (the code), the
+// names the phonebook sequence writes.
 struct NamedEntry {
   const char* edit;
   const char* sim_name;
 };
-inline constexpr NamedEntry kNamedEntries[17] = {
-    {"MASTER1", "MASTER1"}, {"MASTER2", "MASTER2"}, {"MASTER3", "MASTER3"}, {"MASTER4", "MASTER4"},
-    {"MASTER5", "MASTER5"}, {"MASTER6", "MASTER6"}, {"MASTER7", "MASTER7"}, {"MASTER8", "MASTER8"},
-    {"TEST1", "TEST1"},     {"TEST2", "TEST2"},     {"TEST3", "TEST3"},     {"TEST4", "TEST4"},
-    {"TEST5", "TEST5"},     {"TEST6", "TEST6"},     {"TEST7", "TEST7"},     {"TEST8", "TEST8"},
-    {"Credit", "CRED"},
-};
+inline const std::array<NamedEntry, 17> kNamedEntries = [] {
+  std::array<NamedEntry, 17> entries{};
+  for (int step = 1; step <= 17; ++step) {
+    const ValueField& field = step <= 16 ? kValueFields[step - 1] : kValueFields.back();
+    entries[step - 1] = {field.name.data(), kEntryNames[step - 1].data()};
+  }
+  return entries;
+}();
 
-// The six SMS slots: recipient edit and text edit.
-inline constexpr std::pair<const char*, const char*> kSlots[6] = {
-    {"SMSPhone1", "SMSText1"}, {"SMSPhone2", "SMSText2"}, {"SMSPhone3", "SMStext3"},
-    {"SMSPhone4", "SMStext4"}, {"SMSPhone5", "SMStext5"}, {"SMSPhone6", "SMSText6"},
-};
+// The six SMS slots: recipient edit and text edit, as the data file holds
+// them after the 16 numbers.
+inline const std::array<std::pair<const char*, const char*>, 6> kSlots = [] {
+  std::array<std::pair<const char*, const char*>, 6> pairs{};
+  for (int slot = 0; slot < 6; ++slot) {
+    pairs[slot] = {kValueFields[16 + 2 * slot].name.data(), kValueFields[17 + 2 * slot].name.data()};
+  }
+  return pairs;
+}();
 
 // The errors that the handlers report, collected instead of opening the
 // modal error box, for as long as this object lives.
