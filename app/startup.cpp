@@ -1,9 +1,8 @@
 #include "app/startup.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
+#include "app/form_texts.h"
 #include "app/settings.h"
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -16,38 +15,6 @@
 namespace vardolin {
 
 namespace {
-
-// The window seen through the settings file's eyes: captions, hints and the
-// position of its outer top-left corner.
-class FormTexts : public TextTarget {
- public:
-  explicit FormTexts(TForm1& form) : form_(form) {}
-  void SetCaption(std::string_view control, std::string_view text) override {
-    form_.SetCaption(control, text);
-  }
-  std::string Caption(std::string_view control) const override { return form_.Caption(control); }
-  void SetHint(std::string_view control, std::string_view text) override {
-    form_.SetHint(control, text);
-  }
-  std::string Hint(std::string_view control) const override { return form_.Hint(control); }
-  void SetPosition(int left, int top) override { form_.move(left, top); }
-  WindowPosition Position() const override { return {form_.x(), form_.y()}; }
-  std::vector<ScreenArea> Screens() const override {
-    std::vector<ScreenArea> areas;
-    QList<QScreen*> screens = QGuiApplication::screens();
-    screens.removeAll(QGuiApplication::primaryScreen());
-    screens.prepend(QGuiApplication::primaryScreen());
-    for (const QScreen* screen : screens) {
-      if (screen == nullptr) continue;
-      const QRect area = screen->geometry();
-      areas.push_back({area.x(), area.y(), area.width(), area.height()});
-    }
-    return areas;
-  }
-
- private:
-  TForm1& form_;
-};
 
 class Startup {
  public:

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form_texts.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "platform/guard.h"
@@ -42,25 +43,6 @@ std::vector<std::filesystem::path> ShippedTranslations() {
   return files;
 }
 
-// The window's captions and hints by control name, as the program reads them.
-class WindowTexts : public TextTarget {
- public:
-  explicit WindowTexts(TForm1& form) : form_(form) {}
-  void SetCaption(std::string_view control, std::string_view text) override {
-    form_.SetCaption(control, text);
-  }
-  std::string Caption(std::string_view control) const override { return form_.Caption(control); }
-  void SetHint(std::string_view control, std::string_view text) override {
-    form_.SetHint(control, text);
-  }
-  std::string Hint(std::string_view control) const override { return form_.Hint(control); }
-  void SetPosition(int left, int top) override { form_.move(left, top); }
-  WindowPosition Position() const override { return {form_.x(), form_.y()}; }
-
- private:
-  TForm1& form_;
-};
-
 // The real window with the recording fake port, as the ui tests build it.
 struct Window {
   Transcript transcript;
@@ -68,7 +50,7 @@ struct Window {
   FakePort port{transcript};
   FakePause pause{transcript};
   TForm1 form{state, port, pause};
-  WindowTexts texts{form};
+  FormTexts texts{form};
 };
 
 QWidget* Control(TForm1& form, std::string_view name) {

@@ -205,28 +205,9 @@ TEST(IntegrationFaults, PulledDeviceIsReportedOnceAndTheLinkComesBack) {
 // groups `groups` only; returns what it wrote.
 std::string AsNobody(const std::function<std::string()>& body,
                      const std::vector<gid_t>& groups = {}) {
-  int out[2];
-  if (::pipe(out) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    std::string result = "could not become nobody";
-    if (::setgroups(groups.size(), groups.data()) == 0 && ::setgid(65534) == 0 &&
-        ::setuid(65534) == 0) {
-      result = body();
-    }
-    (void)!::write(out[1], result.data(), result.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string got;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  ::waitpid(pid, nullptr, 0);
-  return got;
+  return unitsim::testing::RunAs(65534, body, groups);
 }
+constexpr const char* kNotNobody = "could not become uid 65534";
 
 // Opens the unit's port as user nobody, as the program of a technician
 // without root rights does, and returns the error it gave. The device is
@@ -278,7 +259,7 @@ TEST(IntegrationFaults, PortWithoutPermissionNamesTheDevicesOwnGroup) {
       GTEST_SKIP() << "cannot give the test's pseudo-terminal a group (not root)";
     }
     const std::string message = OpenAsNobody(unit, c.nobody_has);
-    if (message == "could not become nobody") GTEST_SKIP() << message;
+    if (message == kNotNobody) GTEST_SKIP() << message;
     EXPECT_NE(message.find("permission denied"), std::string::npos) << c.what << ": " << message;
     for (const std::string& text : c.says)
       EXPECT_NE(message.find(text), std::string::npos) << c.what << ": " << message;
@@ -296,7 +277,7 @@ TEST(IntegrationFaults, PortHeldByAnotherProgramIsReportedBusy) {
   other.setPortName(QString::fromStdString(unit.device()));
   ASSERT_TRUE(other.open(QIODevice::ReadWrite));
   const std::string message = OpenAsNobody(unit);
-  if (message == "could not become nobody") GTEST_SKIP() << message;
+  if (message == kNotNobody) GTEST_SKIP() << message;
   EXPECT_NE(message.find("busy"), std::string::npos) << message;
 }
 

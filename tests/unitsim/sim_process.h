@@ -3,6 +3,7 @@
 // serves opened the way a serial client opens it.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -64,7 +65,8 @@ inline constexpr uid_t kNobody = 65534;
 
 // Runs `body` in a forked child as user `uid` (and its group); returns what
 // the body returned, or why it could not run.
-inline std::string RunAs(uid_t uid, const std::function<std::string()>& body) {
+inline std::string RunAs(uid_t uid, const std::function<std::string()>& body,
+                         const std::vector<gid_t>& groups = {}) {
   int out[2];
   if (::pipe(out) != 0) return "pipe failed";
   const pid_t pid = ::fork();
@@ -72,7 +74,11 @@ inline std::string RunAs(uid_t uid, const std::function<std::string()>& body) {
   if (pid == 0) {
     ::close(out[0]);
     std::string result = "could not become uid " + std::to_string(uid);
-    if (::setgid(uid) == 0 && ::setuid(uid) == 0) result = body();
+    // The supplementary groups too: only `groups`, none of the caller's.
+    if (::setgroups(groups.size(), groups.data()) == 0 && ::setgid(uid) == 0 &&
+        ::setuid(uid) == 0) {
+      result = body();
+    }
     (void)!::write(out[1], result.data(), result.size());
     ::_exit(0);
   }

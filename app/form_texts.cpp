@@ -1,0 +1,34 @@
+#include "app/form_texts.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "ui/tform1.h"
+
+namespace vardolin {
+
+void FormTexts::SetCaption(std::string_view control, std::string_view text) {
+  form_.SetCaption(control, text);
+}
+std::string FormTexts::Caption(std::string_view control) const { return form_.Caption(control); }
+void FormTexts::SetHint(std::string_view control, std::string_view text) {
+  form_.SetHint(control, text);
+}
+std::string FormTexts::Hint(std::string_view control) const { return form_.Hint(control); }
+void FormTexts::SetPosition(int left, int top) { form_.move(left, top); }
+WindowPosition FormTexts::Position() const { return {form_.x(), form_.y()}; }
+
+std::vector<ScreenArea> FormTexts::Screens() const {
+  std::vector<ScreenArea> areas;
+  QList<QScreen*> screens = QGuiApplication::screens();
+  screens.removeAll(QGuiApplication::primaryScreen());
+  screens.prepend(QGuiApplication::primaryScreen());
+  for (const QScreen* screen : screens) {
+    if (screen == nullptr) continue;
+    const QRect area = screen->geometry();
+    areas.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  return areas;
+}
+
+}  // namespace vardolin
