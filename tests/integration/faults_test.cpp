@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/deadline.h"
 #include "platform/com_port.h"
 #include "platform/error.h"
 #include "tests/integration/unit_rig.h"
@@ -67,7 +68,7 @@ struct SilentUnit {
     EXPECT_TRUE(program->Start());
     EXPECT_EQ(unit.Read(5), "ATE\r\n");
     unit.Write("\r\nOK\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return program->state().DeviceReady; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return program->state().DeviceReady; }, vardolin::testing::kDeadlineMs));
   }
 };
 

@@ -54,7 +54,7 @@ using unitsim::testing::TempDir;
 // Deadline for anything the unit answers. Generous, because a sanitizer build
 // on a busy two-core machine is several times slower; a passing run never
 // waits for it.
-inline constexpr int kAnswerDeadlineMs = 30000;
+inline constexpr int kAnswerDeadlineMs = 120000;
 
 // The SIM phonebook as location -> entry, location 1 first; only used ones.
 using Phonebook = std::vector<std::pair<int, PhonebookEntry>>;

@@ -3,6 +3,7 @@
 // nested event loop of a modal box, and against a flood), the errors a Linux
 // user can act on, and a lost device that is only ever reopened as itself.
 
+#include "tests/support/deadline.h"
 #include "platform/com_port.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,7 @@ TEST(ComPort, AnnouncesReceivedBytesAndKeepsWhatAHandlerLeftUnread) {
   std::vector<std::string> errors;
   SetErrorReporter([&](const std::string& m) { errors.push_back(m); });
   rig.unit.Write("OK!\r\nrest");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return read == "OK!\r\nrest"; }, 3000)) << read;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return read == "OK!\r\nrest"; }, vardolin::testing::kDeadlineMs)) << read;
   EXPECT_EQ(errors, std::vector<std::string>{"handler failed"});
   EXPECT_GE(events, 2);
   SetErrorReporter({});
@@ -332,7 +333,7 @@ TEST(ComPort, BytesThatArriveWhileAModalBoxIsOpenAreAnnouncedWhenItCloses) {
     rig.unit.Write("OK\r\n\r\n");
     // Nothing else arrives: the bytes of the box's time must be announced
     // on their own, each read once.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return read.size() >= 19; }, 10000)) << read;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return read.size() >= 19; }, vardolin::testing::kDeadlineMs)) << read;
     QTest::qWait(50);
     EXPECT_EQ(read, "OK\r\n\r\n+CSQ: 17,99\r\n");
     EXPECT_TRUE(boxed);
@@ -448,7 +449,7 @@ TEST(ComPort, SimulatorLinkPublishedAnewIsReopenedAndTheLinkComesFirst) {
   LinkEvents events(port);
 
   unit.reset();  // the simulator stops
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, vardolin::testing::kDeadlineMs));
   EXPECT_FALSE(events.open_at_lost);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_NE(events.lost[0].find("was lost"), std::string::npos) << events.lost[0];
@@ -460,7 +461,7 @@ TEST(ComPort, SimulatorLinkPublishedAnewIsReopenedAndTheLinkComesFirst) {
   // It comes back under the same name.
   PtyPeer back;
   system.Publish("sim-1", back.device());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, vardolin::testing::kDeadlineMs));
   EXPECT_TRUE(events.open_at_restored);
   port.PutString("AT\r\n");
   // The first bytes on the device are those of the LinkRestored handler;
@@ -486,7 +487,7 @@ TEST(ComPort, AdapterIsReopenedByItsByIdNameNeverByItsOldPath) {
   // Pulled: udev removes the link, and the old path goes to a terminal.
   adapter.reset();
   system.UnlinkById(name);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, vardolin::testing::kDeadlineMs));
   EXPECT_NE(events.lost[0].find("USB adapter " + name), std::string::npos) << events.lost[0];
   Recycled terminal(old_device);
   port.PutString("AT+CREG?\r\n");
@@ -496,7 +497,7 @@ TEST(ComPort, AdapterIsReopenedByItsByIdNameNeverByItsOldPath) {
   // Plugged in again (as another device node): reopened by its name.
   PtyPeer back;
   system.LinkById(name, back.device());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, vardolin::testing::kDeadlineMs));
   EXPECT_TRUE(events.open_at_restored);
   EXPECT_EQ(back.Read(5), "ATE\r\n");
   EXPECT_TRUE(terminal.Untouched());
@@ -517,7 +518,7 @@ TEST(ComPort, AdapterIsReopenedByItsSerialNumberNotByAnotherAdapterAtItsPath) {
 
   adapter.reset();
   system.devices.clear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, vardolin::testing::kDeadlineMs));
   EXPECT_NE(events.lost[0].find("serial number A1"), std::string::npos) << events.lost[0];
   // Another adapter of the same kind gets the old path.
   Recycled other(old_device);
@@ -528,7 +529,7 @@ TEST(ComPort, AdapterIsReopenedByItsSerialNumberNotByAnotherAdapterAtItsPath) {
   // The first one is plugged in again, under a new path.
   PtyPeer back;
   system.devices.push_back(listed(back.device(), "A1"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, vardolin::testing::kDeadlineMs));
   EXPECT_EQ(back.Read(5), "ATE\r\n");
   EXPECT_TRUE(other.Untouched());
 }
@@ -545,7 +546,7 @@ TEST(ComPort, DeviceWithoutIdentityIsNotReopenedAtAll) {
   LinkEvents events(port);
 
   device.reset();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, vardolin::testing::kDeadlineMs));
   EXPECT_NE(events.lost[0].find("does not reconnect by itself"), std::string::npos)
       << events.lost[0];
   EXPECT_NE(events.lost[0].find("start it again"), std::string::npos) << events.lost[0];
@@ -576,7 +577,7 @@ TEST(ComPort, KilledSimulatorIsNeverReopenedAndItsRecycledTerminalGetsNothing) {
   LinkEvents events(port);
 
   sim->Stop(SIGKILL);  // no chance to remove its link
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, vardolin::testing::kDeadlineMs));
   EXPECT_TRUE(fs::is_symlink(rig.folder() + "/unit"));
   Recycled terminal(device);
   port.PutString("AT+CREG?\r\n");
@@ -597,14 +598,14 @@ TEST(ComPort, SimulatorRestartedUnderTheSameNameIsReopened) {
       for (std::uint16_t i = 0; i < count; ++i) received += static_cast<char>(port.GetChar());
     });
     port.PutString("ATE\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.find("OK\r\n") != std::string::npos; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.find("OK\r\n") != std::string::npos; }, vardolin::testing::kDeadlineMs));
     LinkEvents events(port);
 
     sim->Stop(signal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, vardolin::testing::kDeadlineMs));
     sim = std::make_unique<SimProcess>(rig.args());
     ASSERT_FALSE(sim->device().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.restored == 1; }, vardolin::testing::kDeadlineMs));
     EXPECT_TRUE(events.open_at_restored);
     // "ATE" went first (from the LinkRestored handler): the module, which
     // starts with echo on, answers the next command without echoing it.
@@ -613,7 +614,7 @@ TEST(ComPort, SimulatorRestartedUnderTheSameNameIsReopened) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       return received.find("+CSQ:") != std::string::npos &&
              received.find("OK\r\n", received.find("+CSQ:")) != std::string::npos;
-    }, 10000)) << received;
+    }, vardolin::testing::kDeadlineMs)) << received;
     EXPECT_EQ(received.find("AT+CSQ"), std::string::npos) << received;
     EXPECT_EQ(events.lost.size(), 1u);
   }
@@ -623,7 +624,7 @@ TEST(ComPort, LostDeviceIsReportedOnceWithoutABusyLoop) {
   OpenPort rig;
   LinkEvents events(rig.port);
   rig.unit.CloseMaster();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.lost.empty(); }, vardolin::testing::kDeadlineMs));
   QTest::qWait(300);
   EXPECT_EQ(events.lost.size(), 1u);
   EXPECT_FALSE(rig.port.IsOpen());

@@ -2,6 +2,7 @@
 // preselects, and a list that follows the ports while the dialog is open
 // (fake adapters, and a real simulator started meanwhile).
 
+#include "tests/support/deadline.h"
 #include "platform/port_chooser.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +116,12 @@ TEST(PortChooser, TheListFollowsThePortsWhileItIsOpen) {
   // An adapter is plugged in: listed, and selected while the technician
   // has not picked anything.
   system.devices.push_back(Adapter("/dev/ttyUSB0", "A1", 100));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 3; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 3; }, vardolin::testing::kDeadlineMs));
   EXPECT_EQ(Selected(ports).rfind("COM3  /dev/ttyUSB0", 0), 0u) << Selected(ports);
 
   // A second adapter, plugged later, is the likelier one.
   system.devices.push_back(Adapter("/dev/ttyUSB1", "B2", 200));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 4; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 4; }, vardolin::testing::kDeadlineMs));
   EXPECT_EQ(Selected(ports).rfind("COM4  /dev/ttyUSB1", 0), 0u) << Selected(ports);
 
   // The technician picks the simulator; what appears next leaves his pick.
@@ -129,14 +130,14 @@ TEST(PortChooser, TheListFollowsThePortsWhileItIsOpen) {
   QTest::keyClick(ports, Qt::Key_Down);
   ASSERT_EQ(Selected(ports), "COM2  /dev/pts/3  kestrune-sim sim-1");
   system.devices.push_back(Adapter("/dev/ttyUSB2", "C3", 300));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 5; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 5; }, vardolin::testing::kDeadlineMs));
   EXPECT_EQ(Selected(ports), "COM2  /dev/pts/3  kestrune-sim sim-1");
 
   // Pulled and plugged in again: the numbers stay those of the run.
   system.devices.erase(system.devices.begin() + 1);  // the first adapter
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 4; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 4; }, vardolin::testing::kDeadlineMs));
   system.devices.push_back(Adapter("/dev/ttyUSB3", "A1", 400));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 5; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 5; }, vardolin::testing::kDeadlineMs));
   std::vector<int> numbers;
   for (const auto& [number, text] : Items(ports)) numbers.push_back(number);
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
@@ -144,7 +145,7 @@ TEST(PortChooser, TheListFollowsThePortsWhileItIsOpen) {
 
   // The picked port goes away: the selection falls back to the likeliest.
   system.simulators.clear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 4; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ports->count() == 4; }, vardolin::testing::kDeadlineMs));
   EXPECT_EQ(Selected(ports).rfind("COM3  /dev/ttyUSB3", 0), 0u) << Selected(ports);
   QTest::keyClick(&chooser, Qt::Key_Return);
   EXPECT_EQ(chooser.Chosen(), 3);
@@ -194,7 +195,7 @@ TEST(PortChooser, ASimulatorStartedWhileTheChooserIsOpenIsListedAndOpened) {
   QObject::connect(&port, &ComPort::TriggerAvail, [&](std::uint16_t count) {
     for (std::uint16_t i = 0; i < count; ++i) received += static_cast<char>(port.GetChar());
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return received.find("OK\r\n") != std::string::npos; }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received.find("OK\r\n") != std::string::npos; }, vardolin::testing::kDeadlineMs))
       << received;
 }
 

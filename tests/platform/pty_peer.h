@@ -39,8 +39,9 @@ class PtyPeer {
   const std::string& device() const { return device_; }
   void Write(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
 
-  // Reads until `want` bytes arrived or the deadline passed.
-  std::string Read(std::size_t want, int timeout_ms = 3000) {
+  // Reads until `want` bytes arrived or the deadline passed (a passing test
+  // gets them long before).
+  std::string Read(std::size_t want, int timeout_ms = 120000) {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (got.size() < want && std::chrono::steady_clock::now() < deadline) {

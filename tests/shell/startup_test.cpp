@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/deadline.h"
 #include "app/startup.h"
 #include "platform/simulator_ports.h"
 #include "platform/guard.h"
@@ -85,7 +86,7 @@ TEST(Startup, OpenedPortGetsAteFirstAndTheWindowShowsAtTheStoredPlace) {
       if (load->isEnabled()) QTest::mouseClick(load, Qt::LeftButton);
       after_ok += unit.Read(1, 20);
       return after_ok.find('\n') != std::string::npos;
-    }, 5000);
+    }, vardolin::testing::kDeadlineMs);
     form.close();
   };
   EXPECT_EQ(RunProgram(*qApp, options), 0);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/deadline.h"
 #include "data/input_filters.h"
 #include "tests/ui/form_fixture.h"
 
@@ -72,7 +73,7 @@ class ui_DataFile : public FormTest {
     driver.setSingleShot(true);
     QObject::connect(&driver, &QTimer::timeout, [&] {
       QFileDialog* dialog = nullptr;
-      if (!QTest::qWaitFor([&] { return (dialog = OpenFileDialog()) != nullptr; }, 5000)) {
+      if (!QTest::qWaitFor([&] { return (dialog = OpenFileDialog()) != nullptr; }, vardolin::testing::kDeadlineMs)) {
         ADD_FAILURE() << "the click opened no file dialog";
         return;
       }
@@ -88,7 +89,7 @@ class ui_DataFile : public FormTest {
       // selected in its list for the partial names on the way.
       if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << "the file dialog is not active";
       QTest::mouseClick(name_edit, Qt::LeftButton);
-      if (!QTest::qWaitFor([name_edit] { return name_edit->hasFocus(); }, 5000)) {
+      if (!QTest::qWaitFor([name_edit] { return name_edit->hasFocus(); }, vardolin::testing::kDeadlineMs)) {
         ADD_FAILURE() << "the file-name field did not take the focus";
       }
       if (!answer.typed.isEmpty()) {
@@ -100,7 +101,7 @@ class ui_DataFile : public FormTest {
           name_edit->completer() != nullptr ? name_edit->completer()->popup() : nullptr;
       if (popup != nullptr && popup->isVisible()) QTest::keyClick(popup, Qt::Key_Escape);
       QTest::keyClick(name_edit, answer.accept ? Qt::Key_Return : Qt::Key_Escape);
-      if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000)) {
+      if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, vardolin::testing::kDeadlineMs)) {
         ADD_FAILURE() << "the file dialog stayed open";
         dialog->reject();
       }

@@ -31,7 +31,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Polls `condition` until it holds or `timeout` has passed.
 inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = 10s) {
+                      std::chrono::milliseconds timeout = 120s) {
   const auto deadline = SteadyClock::now() + timeout;
   while (!condition()) {
     if (SteadyClock::now() >= deadline) return false;
@@ -157,7 +157,7 @@ class Child {
   pid_t pid() const { return pid_; }
 
   // The standard output up to its first line end; empty on timeout or exit.
-  std::string FirstLine(std::chrono::milliseconds timeout = 10s) {
+  std::string FirstLine(std::chrono::milliseconds timeout = 120s) {
     const auto deadline = SteadyClock::now() + timeout;
     while (out_.find('\n') == std::string::npos) {
       if (!ReadSome(deadline)) return {};
@@ -166,7 +166,7 @@ class Child {
   }
 
   // Everything on standard output until the process closes it.
-  std::string AllOutput(std::chrono::milliseconds timeout = 10s) {
+  std::string AllOutput(std::chrono::milliseconds timeout = 120s) {
     const auto deadline = SteadyClock::now() + timeout;
     while (ReadSome(deadline)) {
     }
@@ -175,7 +175,7 @@ class Child {
 
   // Exit status, or -1 when the process has not ended within `timeout`;
   // 128 + signal number when a signal ended it.
-  int Wait(std::chrono::milliseconds timeout = 10s) {
+  int Wait(std::chrono::milliseconds timeout = 120s) {
     if (status_ != kRunning) return status_;
     WaitUntil(
         [&] {
@@ -281,7 +281,7 @@ class RawPort {
 
   // What arrives up to and including `end`; whatever came after stays for the
   // next call. On timeout, all that arrived (without `end`).
-  std::string ReadUntil(std::string_view end, std::chrono::milliseconds timeout = 10s) {
+  std::string ReadUntil(std::string_view end, std::chrono::milliseconds timeout = 120s) {
     const auto deadline = SteadyClock::now() + timeout;
     while (true) {
       if (const std::size_t at = pending_.find(end); at != std::string::npos) {
