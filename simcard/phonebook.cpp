@@ -49,8 +49,10 @@ void SimOperations::LoadPHONEClick() {
   }
   if (!state_.DeviceReady) return;
   // The SMS write phase leaves the link free between its commands; a read
-  // started in between would mix its answers with the write's.
-  if (state_.SmsWritePending) return;
+  // started in between would mix its answers with the write's. A write
+  // phase that has stalled is ended instead.
+  if (state_.SmsWritePending && !WritePhaseStalled()) return;
+  EndStalledWritePhase("Load PBook");
   EmptyEntries();
   SendReadPhonebook(false);
   phonebook_.ClearTree();

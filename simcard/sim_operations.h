@@ -117,6 +117,10 @@ class SimOperations : public SimSequences {
   void EmptySlots();
   void AppendToMemo(std::string_view text);
   bool SmsSequenceMayStart() const;
+  // The write phase of Save SMSs has waited kStallTicks for the unit.
+  bool WritePhaseStalled() const;
+  // Ends a stalled write phase, reported as stopped by the button `by`.
+  void EndStalledWritePhase(const char* by);
   // A write or delete sequence runs, its closing read included.
   bool WriteSequenceBusy() const;
   bool PortChosen() const { return sender_.port().ComNumber() != 0; }

@@ -64,14 +64,30 @@ void SimOperations::SendListSms(bool closing_list) {
 // purge's OK the link is still free, but the phonebook write owns StepIndex,
 // which every SMS sequence also drives: they wait for it to end. The write
 // phase of Save SMSs leaves the link free between its commands; another
-// sequence started then would mix its answers with the write's.
+// sequence started then would mix its answers with the write's, so they
+// wait for it too, unless it has stalled (a unit that never gave the prompt
+// or its storage answer): then a button ends it.
 bool SimOperations::SmsSequenceMayStart() const {
   return state_.DeviceReady && PortChosen() && !state_.PhonebookWriting &&
-         !state_.SmsWritePending;
+         (!state_.SmsWritePending || WritePhaseStalled());
+}
+
+bool SimOperations::WritePhaseStalled() const {
+  return state_.SmsWritePending && !state_.SmsDeleting &&
+         (!run_ || run_->still_ticks >= kStallTicks);
+}
+
+void SimOperations::EndStalledWritePhase(const char* by) {
+  if (!state_.SmsWritePending) return;
+  state_.SmsWritePending = false;
+  state_.SmsPromptAwaited = false;
+  state_.SmsStoreAwaited = false;
+  AbandonSequence(std::string("stopped by ") + by);
 }
 
 void SimOperations::ButtonLoadSMSClick() {
   if (!SmsSequenceMayStart()) return;
+  EndStalledWritePhase("Load SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = false;
   state_.SmsWritePending = false;
@@ -82,6 +98,7 @@ void SimOperations::ButtonLoadSMSClick() {
 
 void SimOperations::ButtonSaveSMSClick() {
   if (!SmsSequenceMayStart()) return;
+  EndStalledWritePhase("Save SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
   state_.SmsWritePending = true;
@@ -94,6 +111,7 @@ void SimOperations::ButtonSaveSMSClick() {
 
 void SimOperations::ButtonDeleteSMSClick() {
   if (!SmsSequenceMayStart()) return;
+  EndStalledWritePhase("Delele SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
   state_.SmsWritePending = false;

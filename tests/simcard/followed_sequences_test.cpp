@@ -254,3 +254,36 @@ TEST(FollowedSequences, ForgedAnswersInAListedTextChangeNothingButThatText) {
 
 }  // namespace
 }  // namespace vardolin::testing
+
+namespace vardolin::testing {
+namespace {
+
+// A unit that never gives the prompt holds the write phase; once it has
+// stalled, a button ends it (reported) instead of being refused for ever.
+TEST(FollowedSequences, AStalledSmsWritePhaseGivesWayToTheButtons) {
+  Rig h({ModuleHarness::Fault(Action::kSilent, "AT+CMGW", 2)});
+  h.supervision.moni = false;
+  h.FillSlots();
+  h.sim.ButtonSaveSMSClick();
+  h.Pump();
+  ASSERT_TRUE(h.state.SmsPromptAwaited);
+  ASSERT_TRUE(h.state.DeviceReady);
+  const std::size_t sent = h.Sent().size();
+  h.sim.ButtonLoadSMSClick();  // still writing: refused
+  EXPECT_EQ(h.Sent().size(), sent);
+  for (int tick = 0; tick < kStallTicks; ++tick) h.engine.Tick();
+  h.sim.ButtonLoadSMSClick();
+  EXPECT_EQ(h.Sent().back(), "AT+CMGL=ALL\r\n");
+  EXPECT_FALSE(h.state.SmsWritePending);
+  EXPECT_FALSE(h.state.SmsPromptAwaited);
+  const SequenceReport& report = h.OnlyReport();
+  EXPECT_TRUE(report.interrupted);
+  EXPECT_EQ(report.problems.front(),
+            "interrupted at step 8 of 13 (writing slot 2): stopped by Load SMSs");
+  EXPECT_EQ(report.items[0].outcome, Outcome::kUnchecked);
+  EXPECT_EQ(report.items[1].outcome, Outcome::kUnchecked);
+  EXPECT_EQ(report.items[2].outcome, Outcome::kNotReached);
+}
+
+}  // namespace
+}  // namespace vardolin::testing
