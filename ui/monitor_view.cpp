@@ -531,7 +531,7 @@ void MonitorView::SaveTo(const QString& path) {
   out.push_back(':');
   AppendDigits(out, std::abs(offset_minutes) % 60, 2);
   out.append("\nRows: received lines");
-  if (show_sent_) out.append(", sent commands marked \"").append(kSentMarkUtf8, 3).append("\"");
+  if (show_sent_) out.append(", sent commands marked \"").append(kSentMarkUtf8).append("\"");
   if (show_times_) out.append(", receive times");
   out.append("\n\n");
 
