@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/startup.h"
+#include "platform/serial_listing.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The port chooser opens at every start: its list is made meanwhile.
+  vardolin::StartSerialPortListing();
   StartMessages messages;
   start_messages = &messages;
   messages.previous = qInstallMessageHandler(KeepStartMessage);

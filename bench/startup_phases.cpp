@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QStyleFactory>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "link/link_state.h"
 #include "platform/com_port.h"
@@ -58,12 +60,13 @@ class Phases {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dialogs_first = false, dialogs_after = false, text_first = false;
+  bool dialogs_first = false, dialogs_after = false, text_first = false, fonts_behind = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     dialogs_first |= arg == "--file-dialogs-first";
     dialogs_after |= arg == "--file-dialogs-after";
     text_first |= arg == "--text-first";
+    fonts_behind |= arg == "--fonts-behind";
   }
   Phases phases;
   phases.Mark("process start to main()");
@@ -71,6 +74,8 @@ int main(int argc, char** argv) {
   phases.Mark("QApplication");
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   phases.Mark("Fusion style");
+  std::thread fonts;
+  if (fonts_behind) fonts = std::thread([] { (void)QFontDatabase::families(); });
   if (text_first) {
     QLabel label(QStringLiteral("Signal quality"));
     (void)label.sizeHint();
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
       nullptr, [](const std::vector<vardolin::PortEntry>&) { return std::optional<int>(); });
   vardolin::TForm1 form(state, port, pause);
   phases.Mark("TForm1 built");
+  if (fonts.joinable()) fonts.join();
   QFileDialog* extra[2] = {nullptr, nullptr};
   if (dialogs_after) {
     for (QFileDialog*& dialog : extra) {

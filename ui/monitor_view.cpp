@@ -586,6 +586,10 @@ void MonitorView::paintEvent(QPaintEvent*) {
   const std::size_t rows = RowCount();
   if (rows == 0) return;
   const QFontMetrics metrics = fontMetrics();
+  if (char_advance_.empty()) {
+    char_advance_.resize(256);
+    for (int c = 0; c < 256; ++c) char_advance_[c] = metrics.horizontalAdvance(QChar(c));
+  }
   const int pitch = RowPitch();
   const int width = viewport()->width();
   const std::size_t first = FirstVisibleRow();
@@ -624,10 +628,25 @@ void MonitorView::paintEvent(QPaintEvent*) {
     }
     AppendLatin1AsQString(ShownBytes(entry), kMaxShownChars, text);
     const int room = width - x - kMargin;
-    if (metrics.horizontalAdvance(text) > room) {
+    // Text shaping is the dear part of drawing a row: a row whose characters
+    // fit one by one is drawn without measuring it first.
+    int sum = 0;
+    for (const QChar c : text) {
+      sum += c.unicode() < 256 ? char_advance_[c.unicode()] : metrics.horizontalAdvance(c);
+      if (sum > room) break;
+    }
+    if (sum > room && metrics.horizontalAdvance(text) > room) {
       text = metrics.elidedText(text, Qt::ElideRight, room);
     }
     painter.drawText(x, baseline, text);
+  }
+}
+
+void MonitorView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    char_advance_.clear();
+    UpdateRange();
   }
 }
 

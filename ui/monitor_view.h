@@ -128,6 +128,7 @@ class MonitorView : public QAbstractScrollArea {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -178,6 +179,9 @@ class MonitorView : public QAbstractScrollArea {
   QLineEdit* find_text_ = nullptr;
   QLabel* find_status_ = nullptr;
   QString save_folder_;
+  // The advance of each Latin-1 character in the view's font (0 while not
+  // known): a row that fits by their sum needs no measuring.
+  std::vector<int> char_advance_;
 };
 
 }  // namespace vardolin
