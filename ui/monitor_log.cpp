@@ -117,8 +117,7 @@ void MonitorLog::Append(LogDirection direction, std::string_view bytes, std::int
   const bool sent = direction == LogDirection::kSent;
   std::size_t received_chunk = received_count_ >> kChunkShift;
   const std::size_t received_slot = received_count_ & (kChunk - 1);
-  if (!sent && received_slot != 0 &&
-      size_ - received_[received_chunk]->base > UINT32_MAX) {
+  if (!sent && received_slot != 0 && size_ - received_[received_chunk]->base > UINT32_MAX) {
     // Four thousand million commands sent between two received lines.
     throw std::length_error("the MONITOR log is full");
   }
@@ -176,8 +175,8 @@ std::size_t MonitorLog::ReceivedBefore(std::size_t entry) const {
   return low;
 }
 
-std::optional<std::size_t> MonitorLog::Find(const LogNeedle& needle, std::size_t from,
-                                            bool forward, bool with_sent) const {
+std::optional<std::size_t> MonitorLog::Find(const LogNeedle& needle, std::size_t from, bool forward,
+                                            bool with_sent) const {
   if (needle.empty() || size_ == 0) return std::nullopt;
   std::size_t entry = from % size_;
   for (std::size_t n = 0; n < size_; ++n) {

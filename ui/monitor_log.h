@@ -24,7 +24,7 @@ enum class LogDirection : std::uint8_t { kReceived, kSent };
 
 struct LogEntry {
   LogDirection direction;
-  std::int64_t time_ms;     // milliseconds since 1970-01-01 UTC
+  std::int64_t time_ms;    // milliseconds since 1970-01-01 UTC
   std::string_view bytes;  // valid as long as the log exists
 };
 
@@ -67,7 +67,7 @@ class MonitorLog {
   // `needle`, wrapping around at either end; sent commands only when
   // `with_sent`. Empty when none does (or the needle is empty).
   std::optional<std::size_t> Find(const LogNeedle& needle, std::size_t from, bool forward,
-                                   bool with_sent) const;
+                                  bool with_sent) const;
 
   // Bytes the log has taken from the heap.
   std::size_t AllocatedBytes() const;

@@ -57,8 +57,12 @@ std::string_view ShownBytes(const LogEntry& entry) {
   return bytes;
 }
 
-bool IsControl(unsigned char c) { return c < 32 || c == 127; }
-char CaretOf(unsigned char c) { return c == 127 ? '?' : static_cast<char>(c + 64); }
+bool IsControl(unsigned char c) {
+  return c < 32 || c == 127;
+}
+char CaretOf(unsigned char c) {
+  return c == 127 ? '?' : static_cast<char>(c + 64);
+}
 
 void AppendLatin1AsQString(std::string_view bytes, std::size_t limit, QString& out) {
   const std::size_t n = std::min(bytes.size(), limit);
@@ -103,7 +107,9 @@ void AppendDigits(std::string& out, std::int64_t value, int width) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
-std::int64_t SystemNow() { return QDateTime::currentMSecsSinceEpoch(); }
+std::int64_t SystemNow() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
 
 }  // namespace
 
@@ -162,9 +168,8 @@ MonitorView::MonitorView(QWidget* parent) : QAbstractScrollArea(parent), clock_(
   verticalScrollBar()->setSingleStep(1);
   // Following the newest line is a matter of where the scroll bar stands:
   // at the bottom it follows, anywhere above it does not.
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    following_ = value >= verticalScrollBar()->maximum();
-  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this](int value) { following_ = value >= verticalScrollBar()->maximum(); });
 
   const auto make = [this](const QString& text, const QKeySequence& keys) {
     auto* action = new QAction(text, this);
@@ -413,7 +418,8 @@ bool MonitorView::FindNext(const QString& text, bool forward) {
     if (c.unicode() > 0xFF) return false;
   }
   const QByteArray bytes = text.toLatin1();
-  const LogNeedle needle(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const LogNeedle needle(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   // From the entry after (or before) the current row; from the end when
   // there is none and the search goes back.
   std::size_t from = 0;
@@ -422,7 +428,8 @@ bool MonitorView::FindNext(const QString& text, bool forward) {
   } else if (!forward) {
     from = log_.size() - 1;
   }
-  const std::optional<std::size_t> found = log_.Find(needle, from % log_.size(), forward, show_sent_);
+  const std::optional<std::size_t> found =
+      log_.Find(needle, from % log_.size(), forward, show_sent_);
   if (!found) return false;
   anchor_entry_ = current_entry_ = *found;
   const std::size_t row = RowOfEntry(*found);
@@ -616,7 +623,8 @@ void MonitorView::paintEvent(QPaintEvent*) {
       time.clear();
       time_format_.Append(entry.time_ms, false, time);
       painter.setPen(is_selected ? highlighted : time_colour);
-      painter.drawText(x, baseline, QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())));
+      painter.drawText(x, baseline,
+                       QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())));
       x += time_width;
     }
     QString text;
@@ -715,7 +723,8 @@ void MonitorView::keyPressEvent(QKeyEvent* event) {
   QScrollBar* bar = verticalScrollBar();
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   const std::ptrdiff_t page = VisibleRows();
-  const std::ptrdiff_t all = static_cast<std::ptrdiff_t>(std::min<std::size_t>(RowCount(), PTRDIFF_MAX));
+  const std::ptrdiff_t all =
+      static_cast<std::ptrdiff_t>(std::min<std::size_t>(RowCount(), PTRDIFF_MAX));
   switch (event->key()) {
     case Qt::Key_Up:
       shift ? MoveCurrent(-1, true) : bar->triggerAction(QAbstractSlider::SliderSingleStepSub);

@@ -26,7 +26,9 @@
 namespace {
 
 volatile sig_atomic_t stop = 0;
-void OnSignal(int) { stop = 1; }
+void OnSignal(int) {
+  stop = 1;
+}
 
 bool MakeRaw(int fd) {
   termios t{};

@@ -33,7 +33,9 @@ namespace {
 
 // Texts with characters beyond Latin-1 (the mark of a sent command), written
 // in UTF-8.
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 // ---- The store --------------------------------------------------------------
 
@@ -96,9 +98,9 @@ TEST(ui_MonitorLog, FindsCaseInsensitivelyWrappingAroundInEitherDirection) {
   const char* const lines[] = {"+CPBR: 1,\"+420603\",145,\"MASTER1\"", "OK", "AT+CPBR=1,100\r\n",
                                "\xC9tat \xE9T\xC9", "+cpbr: 2,\"112\",129,\"master2\""};
   for (const char* line : lines) {
-    log.Append(std::string_view(line).rfind("AT", 0) == 0 ? LogDirection::kSent
-                                                          : LogDirection::kReceived,
-               line, 0);
+    log.Append(
+        std::string_view(line).rfind("AT", 0) == 0 ? LogDirection::kSent : LogDirection::kReceived,
+        line, 0);
   }
   struct Case {
     const char* needle;
@@ -108,13 +110,20 @@ TEST(ui_MonitorLog, FindsCaseInsensitivelyWrappingAroundInEitherDirection) {
     std::optional<std::size_t> found;
   };
   const Case cases[] = {
-      {"cpbr", 0, true, false, 0},          {"cpbr", 1, true, false, 4},
-      {"cpbr", 1, true, true, 2},           {"CPBR", 4, false, false, 4},
-      {"cpbr", 3, false, false, 0},         {"cpbr", 4, true, false, 4},  // wraps to itself
-      {"master", 1, false, false, 0},       {"\xE9TAT", 0, true, false, 3},
-      {"\xC9t\xE9", 0, true, false, 3},     {"at+cpbr=1", 0, true, false, std::nullopt},
-      {"at+cpbr=1", 0, true, true, 2},      {"missing", 0, true, true, std::nullopt},
-      {"", 0, true, true, std::nullopt},    {"OK", 2, false, true, 1},
+      {"cpbr", 0, true, false, 0},
+      {"cpbr", 1, true, false, 4},
+      {"cpbr", 1, true, true, 2},
+      {"CPBR", 4, false, false, 4},
+      {"cpbr", 3, false, false, 0},
+      {"cpbr", 4, true, false, 4},  // wraps to itself
+      {"master", 1, false, false, 0},
+      {"\xE9TAT", 0, true, false, 3},
+      {"\xC9t\xE9", 0, true, false, 3},
+      {"at+cpbr=1", 0, true, false, std::nullopt},
+      {"at+cpbr=1", 0, true, true, 2},
+      {"missing", 0, true, true, std::nullopt},
+      {"", 0, true, true, std::nullopt},
+      {"OK", 2, false, true, 1},
       {"\"+420603\",145,\"MASTER1\"", 3, true, false, 0},
   };
   for (const Case& c : cases) {
@@ -162,8 +171,8 @@ TEST(ui_MonitorLog, TimesReadAsTheLocalClockThroughOffsetChanges) {
     for (std::int64_t t = start; t < start + 366LL * 86400000; t += 433457) {
       std::string text;
       format.Append(t, true, text);
-      const QString expected = QDateTime::fromMSecsSinceEpoch(t).toString(
-          QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+      const QString expected =
+          QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
       ASSERT_EQ(QString::fromLatin1(text.c_str()), expected) << t;
     }
     std::string short_text;
@@ -236,8 +245,7 @@ TEST_F(ui_MonitorView, ShowsOneRowPerReceivedLineAndNothingElseByDefault) {
   form->AppendMonitorLine("+CSQ: 21,99 \xB0");
   EXPECT_EQ(Rows(), (std::vector<QString>{"", "OK", "", QString::fromLatin1("+CSQ: 21,99 \xB0")}));
   EXPECT_EQ(monitor->log().size(), 6u);
-  EXPECT_EQ(monitor->ReceivedLines(),
-            (std::vector<std::string>{"", "OK", "", "+CSQ: 21,99 \xB0"}));
+  EXPECT_EQ(monitor->ReceivedLines(), (std::vector<std::string>{"", "OK", "", "+CSQ: 21,99 \xB0"}));
   EXPECT_FALSE(monitor->showTimesAction()->isChecked());
   EXPECT_FALSE(monitor->showSentAction()->isChecked());
   // Typing into it changes nothing: it is read-only.
@@ -486,11 +494,13 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
   const QString full = folder.filePath("full.txt");
   monitor->SaveTo(full);
   const QStringList full_lines = ReadFile(full).split('\n');
-  EXPECT_EQ(full_lines[3], U("Rows: received lines, sent commands marked \"\u2192 \", receive times"));
-  EXPECT_EQ(full_lines.mid(5), (QStringList{U("2026-12-14 10:22:33.045 \u2192 ATE"),
-                                            "2026-12-14 10:22:33.045 ", "2026-12-14 10:22:33.045 OK",
-                                            U("2026-12-14 10:22:33.045 \u00C9tat \u00B0"),
-                                            U("2026-12-14 10:22:33.045 \u2192  Lift^Z"), ""}));
+  EXPECT_EQ(full_lines[3],
+            U("Rows: received lines, sent commands marked \"\u2192 \", receive times"));
+  EXPECT_EQ(
+      full_lines.mid(5),
+      (QStringList{U("2026-12-14 10:22:33.045 \u2192 ATE"), "2026-12-14 10:22:33.045 ",
+                   "2026-12-14 10:22:33.045 OK", U("2026-12-14 10:22:33.045 \u00C9tat \u00B0"),
+                   U("2026-12-14 10:22:33.045 \u2192  Lift^Z"), ""}));
 
   // A file that cannot be written: the error, and nothing left behind.
   const QString nowhere = folder.filePath("no/such/folder/log.txt");
@@ -508,8 +518,10 @@ TEST_F(ui_MonitorView, SaveLogAsAsksForTheFileWhileLinesGoOnArriving) {
     QTimer::singleShot(0, [&, accept] {
       QFileDialog* dialog = nullptr;
       ASSERT_TRUE(QTest::qWaitFor(
-          [&] { return (dialog = monitor->findChild<QFileDialog*>("MonitorSaveDialog")) &&
-                       dialog->isVisible(); },
+          [&] {
+            return (dialog = monitor->findChild<QFileDialog*>("MonitorSaveDialog")) &&
+                   dialog->isVisible();
+          },
           5000));
       EXPECT_EQ(dialog->windowTitle(), "Save log as");
       Receive(2);  // the unit goes on talking
@@ -543,10 +555,12 @@ TEST_F(ui_MonitorView, ContextMenuOffersCopyFindSaveAndTheToggles) {
   bool toggles_off = false;
   QTimer::singleShot(0, [&] {
     QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      return menu != nullptr;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          return menu != nullptr;
+        },
+        5000));
     for (QAction* action : menu->actions()) {
       if (!action->isSeparator()) seen << action->text();
     }
