@@ -526,8 +526,14 @@ void MonitorView::SaveTo(const QString& path) {
   out.reserve(1 << 20);
   out.append("Vardolin " VARDOLIN_VERSION " MONITOR log\n");
   out.append("Port: ");
+  // The description is UTF-8 (a device path as the system names it); a
+  // control character in it would break the header's line.
   const std::string port = describe_port_ ? describe_port_() : std::string();
-  AppendLatin1AsUtf8(port.empty() ? std::string_view("not known") : std::string_view(port), out);
+  QString port_text = port.empty() ? QStringLiteral("not known") : QString::fromUtf8(port);
+  for (QChar& c : port_text) {
+    if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char('?');
+  }
+  out.append(port_text.toUtf8().toStdString());
   out.append("\nSaved: ");
   const QDateTime now = QDateTime::currentDateTime();
   out.append(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());

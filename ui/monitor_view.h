@@ -104,8 +104,8 @@ class MonitorView : public QAbstractScrollArea {
   QDialog* findDialog() const { return find_dialog_; }
 
   // ---- Save -------------------------------------------------------------------
-  // What the header names as the port, e.g. "COM3 (/dev/ttyUSB0)"; set by
-  // the start-up code, which knows the port component.
+  // What the header names as the port, e.g. "COM3 (/dev/ttyUSB0)", in
+  // UTF-8; set by the start-up code, which knows the port component.
   void SetPortDescription(std::function<std::string()> describe);
   // Where receive times come from (milliseconds since 1970 UTC); the system
   // clock unless a test sets another.

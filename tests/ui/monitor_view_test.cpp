@@ -502,6 +502,15 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
                    "2026-12-14 10:22:33.045 OK", U("2026-12-14 10:22:33.045 \u00C9tat \u00B0"),
                    U("2026-12-14 10:22:33.045 \u2192  Lift^Z"), ""}));
 
+  // The port's description is UTF-8; a control character in it cannot break
+  // the header.
+  monitor->SetPortDescription([] { return std::string("COM4 (/dev/s\xC3\xA9rie\nx)"); });
+  monitor->SaveTo(full);
+  EXPECT_EQ(ReadFile(full).split('\n')[1], U("Port: COM4 (/dev/s\u00E9rie?x)"));
+  monitor->SetPortDescription({});
+  monitor->SaveTo(full);
+  EXPECT_EQ(ReadFile(full).split('\n')[1], "Port: not known");
+
   // A file that cannot be written: the error, and nothing left behind.
   const QString nowhere = folder.filePath("no/such/folder/log.txt");
   EXPECT_THROW(monitor->SaveTo(nowhere), Error);
