@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/startup.h"
-#include "platform/serial_listing.h"
+#include "platform/start_ahead.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The port chooser opens at every start: its list is made meanwhile.
-  vardolin::StartSerialPortListing();
+  // The fonts and the port chooser's list are made ready while Qt starts.
+  vardolin::StartAhead();
   StartMessages messages;
   start_messages = &messages;
   messages.previous = qInstallMessageHandler(KeepStartMessage);

@@ -4,25 +4,23 @@
 // (all its threads) and the resident set after it. Used to explain the
 // start-up figure; it prints no figure of its own.
 //
-//   bench_startup_phases [--listing-inline] [--text-first] [--fonts-behind]
+//   bench_startup_phases [--in-place] [--text-first]
 //
-// As the program starts (app/main.cpp), the machine's serial devices are
-// listed on a worker thread from the first moment, while the toolkit and the
-// window are set up; the port list then takes that listing. To show what
-// that saves:
-//  --listing-inline  lists the serial devices only when the port list is
-//                    made, on the main thread, as the program did before;
-//  --text-first      lays out a label's text before the window, which loads
-//                    the fonts that any window with text needs;
-//  --fonts-behind    loads the fonts on a worker thread while the window is
-//                    built (not what the program does: it shows how much of
-//                    the window's time is waiting for the fonts).
+// As the program starts (app/main.cpp), a worker thread reads the font
+// configuration and lists the machine's serial devices from the first
+// moment, while the toolkit and the window are set up (StartAhead); the
+// window's first text then finds the fonts ready, and the port list takes
+// the listing. To show what that saves:
+//  --in-place    does neither ahead: the fonts are read when the first text
+//                is laid out, the serial devices listed when the port list
+//                is made, both on the main thread, as the program did before;
+//  --text-first  lays out a label's text before the window, which shows
+//                the cost of the fonts on its own.
 
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QStyleFactory>
 #include <QTest>
@@ -30,13 +28,12 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "link/link_state.h"
 #include "platform/com_port.h"
 #include "platform/port_chooser.h"
-#include "platform/serial_listing.h"
 #include "platform/simulator_ports.h"
+#include "platform/start_ahead.h"
 #include "platform/thread_pause.h"
 #include "ui/tform1.h"
 
@@ -78,22 +75,19 @@ class Phases {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool listing_inline = false, text_first = false, fonts_behind = false;
+  bool in_place = false, text_first = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    listing_inline |= arg == "--listing-inline";
+    in_place |= arg == "--in-place";
     text_first |= arg == "--text-first";
-    fonts_behind |= arg == "--fonts-behind";
   }
   Phases phases;
-  if (!listing_inline) vardolin::StartSerialPortListing();
-  phases.Mark(listing_inline ? "process start" : "process start, listing started behind");
+  if (!in_place) vardolin::StartAhead();
+  phases.Mark(in_place ? "process start" : "process start, fonts and listing started ahead");
   QApplication app(argc, argv);
   phases.Mark("QApplication");
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   phases.Mark("Fusion style");
-  std::thread fonts;
-  if (fonts_behind) fonts = std::thread([] { (void)QFontDatabase::families(); });
   if (text_first) {
     QLabel label(QStringLiteral("Signal quality"));
     (void)label.sizeHint();
@@ -104,16 +98,12 @@ int main(int argc, char** argv) {
   vardolin::ComPort port(
       nullptr, [](const std::vector<vardolin::PortEntry>&) { return std::optional<int>(); });
   vardolin::TForm1 form(state, port, pause);
-  phases.Mark(fonts_behind ? "TForm1 built (fonts behind)" : "TForm1 built");
-  if (fonts.joinable()) {
-    fonts.join();
-    phases.Mark("fonts loaded behind");
-  }
+  phases.Mark("TForm1 built");
   vardolin::PortRegistry registry(
       vardolin::SystemPortSources(vardolin::SimulatorPortFolder(), vardolin::SerialByIdFolder()));
   const auto entries = registry.Scan();
-  phases.Mark(listing_inline ? "port list (serial devices listed here)"
-                             : "port list (listing taken from behind)");
+  phases.Mark(in_place ? "port list (serial devices listed here)"
+                       : "port list (listing taken from ahead)");
   vardolin::PortChooser chooser(entries);
   chooser.show();
   (void)QTest::qWaitForWindowExposed(&chooser);

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/serial_listing.h"
+#include "platform/start_ahead.h"
 #include "platform/simulator_ports.h"
 
 namespace vardolin {
