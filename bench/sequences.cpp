@@ -231,7 +231,7 @@ class EndWatch {
   double ClickAndWait(QAbstractButton* button, int oks) {
     expected_oks_ = oks;
     oks_ = 0;
-    seen_ = form_.Monitor->ReceivedCount();
+    seen_ = form_.Monitor->log().size();
     done_ = false;
     QEventLoop loop;
     loop_ = &loop;
@@ -252,9 +252,10 @@ class EndWatch {
  private:
   void Check() {
     if (!loop_ || done_) return;
-    const MonitorView& log = *form_.Monitor;
-    for (; seen_ < log.ReceivedCount(); ++seen_) {
-      if (log.ReceivedLine(seen_) == "OK") ++oks_;
+    const MonitorLog& log = form_.Monitor->log();
+    for (; seen_ < log.size(); ++seen_) {
+      const LogEntry entry = log.At(seen_);
+      if (entry.direction == LogDirection::kReceived && entry.bytes == "OK") ++oks_;
     }
     if (oks_ >= expected_oks_) {
       end_ = SteadyClock::now();

@@ -114,11 +114,11 @@ char* MonitorLog::Reserve(std::size_t n, std::uint32_t& block, std::uint32_t& of
 
 void MonitorLog::Append(LogDirection direction, std::string_view bytes, std::int64_t time_ms) {
   if (blocks_.size() >= UINT32_MAX) throw std::length_error("the MONITOR log is full");
-  const bool sent = direction == LogDirection::kSent;
-  std::size_t received_chunk = received_count_ >> kChunkShift;
-  const std::size_t received_slot = received_count_ & (kChunk - 1);
-  if (!sent && received_slot != 0 && size_ - received_[received_chunk]->base > UINT32_MAX) {
-    // Four thousand million commands sent between two received lines.
+  const bool row_by_default = direction != LogDirection::kSent;
+  const std::size_t index_chunk = default_rows_ >> kChunkShift;
+  const std::size_t index_slot = default_rows_ & (kChunk - 1);
+  if (row_by_default && index_slot != 0 && size_ - default_index_[index_chunk]->base > UINT32_MAX) {
+    // Four thousand million commands sent between two other entries.
     throw std::length_error("the MONITOR log is full");
   }
 
@@ -127,9 +127,9 @@ void MonitorLog::Append(LogDirection direction, std::string_view bytes, std::int
     records_.push_back(std::unique_ptr<Record[]>(new Record[kChunk]));
     heap_bytes_ += kChunk * sizeof(Record);
   }
-  if (!sent && received_slot == 0 && received_chunk == received_.size()) {
-    received_.push_back(std::unique_ptr<IndexChunk>(new IndexChunk));
-    received_.back()->base = size_;
+  if (row_by_default && index_slot == 0 && index_chunk == default_index_.size()) {
+    default_index_.push_back(std::unique_ptr<IndexChunk>(new IndexChunk));
+    default_index_.back()->base = size_;
     heap_bytes_ += sizeof(IndexChunk);
   }
   Record record;
@@ -137,36 +137,36 @@ void MonitorLog::Append(LogDirection direction, std::string_view bytes, std::int
   out = PutPrefix(out, bytes.size());
   if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   const std::uint64_t time = time_ms < 0 ? 0 : static_cast<std::uint64_t>(time_ms);
-  record.stamp = (time << 1) | (sent ? 1u : 0u);
+  record.stamp = (time << 2) | static_cast<std::uint64_t>(direction);
   records_[size_ >> kChunkShift][size_ & (kChunk - 1)] = record;
-  if (!sent) {
-    IndexChunk& chunk = *received_[received_chunk];
-    chunk.delta[received_slot] = static_cast<std::uint32_t>(size_ - chunk.base);
-    ++received_count_;
+  if (row_by_default) {
+    IndexChunk& chunk = *default_index_[index_chunk];
+    chunk.delta[index_slot] = static_cast<std::uint32_t>(size_ - chunk.base);
+    ++default_rows_;
   }
+  if (direction == LogDirection::kReceived) ++received_count_;
   ++size_;
 }
 
 LogEntry MonitorLog::At(std::size_t entry) const {
   if (entry >= size_) throw std::out_of_range("no such MONITOR log entry");
   const Record& record = RecordAt(entry);
-  return {(record.stamp & 1) ? LogDirection::kSent : LogDirection::kReceived,
-          static_cast<std::int64_t>(record.stamp >> 1),
+  return {static_cast<LogDirection>(record.stamp & 3), static_cast<std::int64_t>(record.stamp >> 2),
           ReadPrefixed(blocks_[record.block].get() + record.offset)};
 }
 
-std::size_t MonitorLog::ReceivedEntry(std::size_t k) const {
-  if (k >= received_count_) throw std::out_of_range("no such received line");
-  const IndexChunk& chunk = *received_[k >> kChunkShift];
+std::size_t MonitorLog::DefaultRowEntry(std::size_t k) const {
+  if (k >= default_rows_) throw std::out_of_range("no such MONITOR log row");
+  const IndexChunk& chunk = *default_index_[k >> kChunkShift];
   return static_cast<std::size_t>(chunk.base) + chunk.delta[k & (kChunk - 1)];
 }
 
-std::size_t MonitorLog::ReceivedBefore(std::size_t entry) const {
-  // The first received line at or after `entry`: its number is the count.
-  std::size_t low = 0, high = received_count_;
+std::size_t MonitorLog::DefaultRowsBefore(std::size_t entry) const {
+  // The first default row at or after `entry`: its number is the count.
+  std::size_t low = 0, high = default_rows_;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (ReceivedEntry(mid) < entry) {
+    if (DefaultRowEntry(mid) < entry) {
       low = mid + 1;
     } else {
       high = mid;
@@ -181,7 +181,7 @@ std::optional<std::size_t> MonitorLog::Find(const LogNeedle& needle, std::size_t
   std::size_t entry = from % size_;
   for (std::size_t n = 0; n < size_; ++n) {
     const Record& record = RecordAt(entry);
-    if (with_sent || (record.stamp & 1) == 0) {
+    if (with_sent || static_cast<LogDirection>(record.stamp & 3) != LogDirection::kSent) {
       if (needle.FoundIn(ReadPrefixed(blocks_[record.block].get() + record.offset))) return entry;
     }
     if (forward) {
@@ -195,7 +195,8 @@ std::optional<std::size_t> MonitorLog::Find(const LogNeedle& needle, std::size_t
 
 std::size_t MonitorLog::AllocatedBytes() const {
   return heap_bytes_ + records_.capacity() * sizeof(records_[0]) +
-         received_.capacity() * sizeof(received_[0]) + blocks_.capacity() * sizeof(blocks_[0]) +
+         default_index_.capacity() * sizeof(default_index_[0]) +
+         blocks_.capacity() * sizeof(blocks_[0]) +
          block_sizes_.capacity() * sizeof(block_sizes_[0]);
 }
 

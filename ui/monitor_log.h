@@ -1,12 +1,13 @@
 #pragma once
-// MonitorLog: what the MONITOR page holds, every line received from the unit
-// and every command sent to it, in the order they happened, each with its
-// time. It only grows while the program runs.
+// MonitorLog: what the MONITOR page holds, every line received from the unit,
+// every command sent to it and the program's own notes on the traffic, in the
+// order they happened, each with its time. It only grows while the program
+// runs.
 //
 // Kept compactly, so that weeks of supervision fit: a line's bytes are copied
 // once into large blocks, behind a one-byte length for the usual short line,
 // and each entry costs a 16-byte record (time, direction, place of its
-// bytes) plus 4 bytes in the index of received lines. Nothing is ever moved
+// bytes) plus 4 bytes in the index of the rows shown by default. Nothing is ever moved
 // or copied again as the log grows, so an append costs the same at the
 // millionth line as at the first.
 
@@ -20,7 +21,11 @@
 
 namespace vardolin {
 
-enum class LogDirection : std::uint8_t { kReceived, kSent };
+enum class LogDirection : std::uint8_t {
+  kReceived,  // a line from the unit
+  kSent,      // a command as the program handed it to the port
+  kNote,      // a remark of the program's own ("line too long")
+};
 
 struct LogEntry {
   LogDirection direction;
@@ -56,12 +61,15 @@ class MonitorLog {
   std::size_t size() const { return size_; }
   LogEntry At(std::size_t entry) const;
 
-  // Received lines only: the k-th received line is entry ReceivedEntry(k).
+  // The lines received from the unit.
   std::size_t ReceivedCount() const { return received_count_; }
-  std::size_t ReceivedEntry(std::size_t k) const;
-  // How many received lines come before `entry` (its row when only received
-  // lines are shown, if it is one).
-  std::size_t ReceivedBefore(std::size_t entry) const;
+
+  // The rows shown by default: every entry but the sent commands. The k-th
+  // of them is entry DefaultRowEntry(k).
+  std::size_t DefaultRowCount() const { return default_rows_; }
+  std::size_t DefaultRowEntry(std::size_t k) const;
+  // How many of them come before `entry` (its row by default, if it is one).
+  std::size_t DefaultRowsBefore(std::size_t entry) const;
 
   // The next entry from `from` (inclusive) in the given direction that holds
   // `needle`, wrapping around at either end; sent commands only when
@@ -74,14 +82,15 @@ class MonitorLog {
 
  private:
   struct Record {
-    std::uint64_t stamp;  // time_ms << 1 | sent
+    std::uint64_t stamp;  // time_ms << 2 | direction
     std::uint32_t block;
     std::uint32_t offset;  // of the length prefix in its block
   };
   static constexpr std::size_t kChunkShift = 12;  // records and indices per chunk: 4096
   static constexpr std::size_t kChunk = std::size_t{1} << kChunkShift;
   static constexpr std::size_t kBlockBytes = 256 * 1024;
-  // The received-line index: 32-bit distances from the chunk's base entry.
+  // The index of the default rows: 32-bit distances from the chunk's base
+  // entry.
   struct IndexChunk {
     std::uint64_t base;
     std::uint32_t delta[kChunk];
@@ -95,13 +104,14 @@ class MonitorLog {
   char* Reserve(std::size_t n, std::uint32_t& block, std::uint32_t& offset);
 
   std::vector<std::unique_ptr<Record[]>> records_;
-  std::vector<std::unique_ptr<IndexChunk>> received_;
+  std::vector<std::unique_ptr<IndexChunk>> default_index_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::size_t> block_sizes_;
   std::size_t current_block_ = 0;  // the block being filled (blocks_.size() when none)
   std::size_t fill_ = 0;           // bytes used in it
   std::size_t size_ = 0;
   std::size_t received_count_ = 0;
+  std::size_t default_rows_ = 0;
   std::size_t heap_bytes_ = 0;
 };
 

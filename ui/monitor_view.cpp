@@ -216,6 +216,10 @@ void MonitorView::AppendSent(std::string_view bytes) {
   Append(LogDirection::kSent, bytes);
 }
 
+void MonitorView::AppendNote(std::string_view text) {
+  Append(LogDirection::kNote, text);
+}
+
 void MonitorView::Append(LogDirection direction, std::string_view bytes) {
   log_.Append(direction, bytes, clock_());
   if (direction == LogDirection::kSent && !show_sent_) return;  // no row is added
@@ -232,23 +236,25 @@ void MonitorView::Append(LogDirection direction, std::string_view bytes) {
 
 // ---- Reading ----------------------------------------------------------------
 
-std::string MonitorView::ReceivedLine(std::size_t k) const {
-  return std::string(log_.At(log_.ReceivedEntry(k)).bytes);
-}
-
 std::vector<std::string> MonitorView::ReceivedLines() const {
   std::vector<std::string> lines;
   lines.reserve(log_.ReceivedCount());
-  for (std::size_t k = 0; k < log_.ReceivedCount(); ++k) lines.push_back(ReceivedLine(k));
+  for (std::size_t entry = 0; entry < log_.size(); ++entry) {
+    const LogEntry e = log_.At(entry);
+    if (e.direction == LogDirection::kReceived) lines.emplace_back(e.bytes);
+  }
   return lines;
 }
 
 QString MonitorView::ReceivedText() const {
   QString text;
-  for (std::size_t k = 0; k < log_.ReceivedCount(); ++k) {
-    if (k > 0) text.append(QLatin1Char('\n'));
-    const std::string_view bytes = log_.At(log_.ReceivedEntry(k)).bytes;
-    text.append(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  bool first = true;
+  for (std::size_t entry = 0; entry < log_.size(); ++entry) {
+    const LogEntry e = log_.At(entry);
+    if (e.direction != LogDirection::kReceived) continue;
+    if (!first) text.append(QLatin1Char('\n'));
+    first = false;
+    text.append(QString::fromLatin1(e.bytes.data(), static_cast<qsizetype>(e.bytes.size())));
   }
   return text;
 }
@@ -256,15 +262,15 @@ QString MonitorView::ReceivedText() const {
 // ---- Rows -------------------------------------------------------------------
 
 std::size_t MonitorView::RowCount() const {
-  return show_sent_ ? log_.size() : log_.ReceivedCount();
+  return show_sent_ ? log_.size() : log_.DefaultRowCount();
 }
 
 std::size_t MonitorView::EntryOfRow(std::size_t row) const {
-  return show_sent_ ? row : log_.ReceivedEntry(row);
+  return show_sent_ ? row : log_.DefaultRowEntry(row);
 }
 
 std::size_t MonitorView::RowOfEntry(std::size_t entry) const {
-  return show_sent_ ? entry : log_.ReceivedBefore(entry);
+  return show_sent_ ? entry : log_.DefaultRowsBefore(entry);
 }
 
 QString MonitorView::RowText(std::size_t row) const {
@@ -277,7 +283,9 @@ QString MonitorView::RowText(std::size_t row) const {
     text.append(QLatin1Char(' '));
   }
   if (entry.direction == LogDirection::kSent) text.append(kSentMark);
+  if (entry.direction == LogDirection::kNote) text.append(QLatin1Char('['));
   AppendLatin1AsQString(ShownBytes(entry), SIZE_MAX, text);
+  if (entry.direction == LogDirection::kNote) text.append(QLatin1Char(']'));
   return text;
 }
 
@@ -510,7 +518,9 @@ void MonitorView::AppendRowUtf8(std::size_t entry, bool with_date, std::string& 
     out.push_back(' ');
   }
   if (e.direction == LogDirection::kSent) out.append(kSentMarkUtf8);
+  if (e.direction == LogDirection::kNote) out.push_back('[');
   AppendLatin1AsUtf8(ShownBytes(e), out);
+  if (e.direction == LogDirection::kNote) out.push_back(']');
   out.push_back('\n');
 }
 
@@ -611,7 +621,8 @@ void MonitorView::paintEvent(QPaintEvent*) {
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
   const QColor text_colour = palette().color(QPalette::Text);
   const QColor time_colour = palette().color(QPalette::PlaceholderText);
-  const QColor sent_colour(0, 0, 160);
+  const QColor sent_colour(0, 0, 160);  // dark blue
+  const QColor note_colour(128, 0, 0);  // maroon
   const int time_width =
       show_times_ ? metrics.horizontalAdvance(QStringLiteral("00:00:00.000  ")) : 0;
   std::string time;
@@ -634,13 +645,21 @@ void MonitorView::paintEvent(QPaintEvent*) {
       x += time_width;
     }
     QString text;
-    if (entry.direction == LogDirection::kSent) {
-      text = kSentMark;
-      painter.setPen(is_selected ? highlighted : sent_colour);
-    } else {
-      painter.setPen(is_selected ? highlighted : text_colour);
+    switch (entry.direction) {
+      case LogDirection::kSent:
+        text = kSentMark;
+        painter.setPen(is_selected ? highlighted : sent_colour);
+        break;
+      case LogDirection::kNote:
+        text = QStringLiteral("[");
+        painter.setPen(is_selected ? highlighted : note_colour);
+        break;
+      case LogDirection::kReceived:
+        painter.setPen(is_selected ? highlighted : text_colour);
+        break;
     }
     AppendLatin1AsQString(ShownBytes(entry), kMaxShownChars, text);
+    if (entry.direction == LogDirection::kNote) text.append(QLatin1Char(']'));
     const int room = width - x - kMargin;
     // Text shaping is the dear part of drawing a row: a row whose characters
     // fit one by one is drawn without measuring it first.

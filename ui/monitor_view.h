@@ -4,10 +4,11 @@
 // on screen are ever laid out or drawn, so the cost of a line does not grow
 // with the length of the log.
 //
-// By default it shows exactly the received lines (empty ones too), nothing
-// else. Two toggles of its context menu add each line's receive time and the
-// commands the program sent, marked apart. They are not remembered: every
-// start shows the default content.
+// By default it shows the received lines (empty ones too), and nothing else
+// but the program's rare notes on the traffic, in brackets. Two toggles of
+// its context menu add each line's receive time and the commands the program
+// sent, marked apart. They are not remembered: every start shows the default
+// content.
 //
 // It follows the newest line while its scroll bar stands at the bottom; a
 // technician who scrolls up stops it, scrolling back to the bottom resumes
@@ -61,11 +62,12 @@ class MonitorView : public QAbstractScrollArea {
   // A command as it was handed to the port (with its CR LF, or the SMS text
   // and byte 26).
   void AppendSent(std::string_view bytes);
+  // A remark of the program's own on the traffic, shown in brackets.
+  void AppendNote(std::string_view text);
 
   // ---- Reading the log (tests, benchmarks) ----------------------------------
   const MonitorLog& log() const { return log_; }
   std::size_t ReceivedCount() const { return log_.ReceivedCount(); }
-  std::string ReceivedLine(std::size_t k) const;
   std::vector<std::string> ReceivedLines() const;
   // The received lines joined by line feeds, as Latin-1 text.
   QString ReceivedText() const;
@@ -140,7 +142,7 @@ class MonitorView : public QAbstractScrollArea {
   void Append(LogDirection direction, std::string_view bytes);
   std::size_t EntryOfRow(std::size_t row) const;
   // The row of an entry; for a sent command while they are hidden, the row
-  // of the received line after it.
+  // of the entry after it.
   std::size_t RowOfEntry(std::size_t entry) const;
   int RowPitch() const;
   // The row under a point of the viewport, clamped to the rows there are.

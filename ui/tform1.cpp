@@ -783,7 +783,7 @@ void TForm1::AppendSentCommand(std::string_view bytes) {
 }
 
 void TForm1::AppendNote(std::string_view text) {
-  AppendMonitorLine("[" + std::string(text) + "]");
+  Monitor->AppendNote(text);  // in brackets, apart from the unit's lines
 }
 
 void TForm1::AppendMonitorLine(std::string_view line) {

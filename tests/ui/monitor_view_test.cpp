@@ -56,41 +56,49 @@ TEST(ui_MonitorLog, KeepsEveryEntryWithItsBytesTimeAndDirection) {
       all_bytes,
       "+CSQ: 21,99",
   };
+  const LogDirection directions[3] = {LogDirection::kReceived, LogDirection::kSent,
+                                      LogDirection::kNote};
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    log.Append(i % 3 == 1 ? LogDirection::kSent : LogDirection::kReceived, lines[i],
-               1'700'000'000'000 + static_cast<std::int64_t>(i));
+    log.Append(directions[i % 3], lines[i], 1'700'000'000'000 + static_cast<std::int64_t>(i));
   }
   ASSERT_EQ(log.size(), lines.size());
-  EXPECT_EQ(log.ReceivedCount(), 6u);
+  EXPECT_EQ(log.ReceivedCount(), 3u);
+  EXPECT_EQ(log.DefaultRowCount(), 6u);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
     const LogEntry entry = log.At(i);
     EXPECT_EQ(entry.bytes, lines[i]);
     EXPECT_EQ(entry.time_ms, 1'700'000'000'000 + static_cast<std::int64_t>(i));
-    EXPECT_EQ(entry.direction, i % 3 == 1 ? LogDirection::kSent : LogDirection::kReceived);
+    EXPECT_EQ(entry.direction, directions[i % 3]);
   }
   EXPECT_THROW((void)log.At(lines.size()), std::out_of_range);
 }
 
-// Received lines among sent commands: the received-only rows map to their
-// entries and back, across the index's chunks.
-TEST(ui_MonitorLog, ReceivedRowsMapToTheirEntriesAndBack) {
+// Received lines and notes among sent commands: the rows shown by default
+// map to their entries and back, across the index's chunks.
+TEST(ui_MonitorLog, DefaultRowsMapToTheirEntriesAndBack) {
   MonitorLog log;
-  std::vector<std::size_t> received;
+  std::vector<std::size_t> rows;
+  std::size_t received = 0;
   for (std::size_t i = 0; i < 20000; ++i) {
     const bool sent = i % 5 == 0 || (i > 9000 && i < 13000);  // one long run of commands
-    if (!sent) received.push_back(i);
-    log.Append(sent ? LogDirection::kSent : LogDirection::kReceived, "x", 0);
+    const LogDirection direction =
+        sent ? LogDirection::kSent : (i % 7 == 0 ? LogDirection::kNote : LogDirection::kReceived);
+    if (!sent) rows.push_back(i);
+    if (direction == LogDirection::kReceived) ++received;
+    log.Append(direction, "x", 0);
   }
-  ASSERT_EQ(log.ReceivedCount(), received.size());
-  for (std::size_t k = 0; k < received.size(); k += 7) {
-    ASSERT_EQ(log.ReceivedEntry(k), received[k]) << k;
-    ASSERT_EQ(log.ReceivedBefore(received[k]), k) << k;
-    ASSERT_EQ(log.ReceivedBefore(received[k] + 1), k + 1) << k;
+  ASSERT_EQ(log.DefaultRowCount(), rows.size());
+  EXPECT_EQ(log.ReceivedCount(), received);
+  for (std::size_t k = 0; k < rows.size(); k += 7) {
+    ASSERT_EQ(log.DefaultRowEntry(k), rows[k]) << k;
+    ASSERT_EQ(log.DefaultRowsBefore(rows[k]), k) << k;
+    ASSERT_EQ(log.DefaultRowsBefore(rows[k] + 1), k + 1) << k;
   }
-  EXPECT_EQ(log.ReceivedBefore(0), 0u);
-  EXPECT_EQ(log.ReceivedBefore(log.size()), received.size());
-  EXPECT_EQ(log.ReceivedBefore(10000), log.ReceivedBefore(12999));  // inside the run
+  EXPECT_EQ(log.DefaultRowsBefore(0), 0u);
+  EXPECT_EQ(log.DefaultRowsBefore(log.size()), rows.size());
+  EXPECT_EQ(log.DefaultRowsBefore(10000), log.DefaultRowsBefore(12999));  // inside the run
+  EXPECT_THROW((void)log.DefaultRowEntry(rows.size()), std::out_of_range);
 }
 
 TEST(ui_MonitorLog, FindsCaseInsensitivelyWrappingAroundInEitherDirection) {
@@ -245,6 +253,10 @@ TEST_F(ui_MonitorView, ShowsOneRowPerReceivedLineAndNothingElseByDefault) {
   form->AppendMonitorLine("+CSQ: 21,99 \xB0");
   EXPECT_EQ(Rows(), (std::vector<QString>{"", "OK", "", QString::fromLatin1("+CSQ: 21,99 \xB0")}));
   EXPECT_EQ(monitor->log().size(), 6u);
+  // A note of the program's own is shown, in brackets, but is no line of the
+  // unit's.
+  form->AppendNote("line too long: cut at 4096 bytes");
+  EXPECT_EQ(monitor->RowText(4), "[line too long: cut at 4096 bytes]");
   EXPECT_EQ(monitor->ReceivedLines(), (std::vector<std::string>{"", "OK", "", "+CSQ: 21,99 \xB0"}));
   EXPECT_FALSE(monitor->showTimesAction()->isChecked());
   EXPECT_FALSE(monitor->showSentAction()->isChecked());
@@ -255,6 +267,7 @@ TEST_F(ui_MonitorView, ShowsOneRowPerReceivedLineAndNothingElseByDefault) {
   QTest::keyClick(monitor, Qt::Key_Delete);
   QTest::keyClick(monitor, Qt::Key_Backspace);
   EXPECT_EQ(monitor->ReceivedCount(), 4u);
+  EXPECT_EQ(monitor->RowCount(), 5u);
   EXPECT_EQ(monitor->RowText(1), "OK");
 }
 
@@ -268,6 +281,7 @@ TEST_F(ui_MonitorView, TogglesAddTimesAndSentCommandsAndTurnBackToTheDefault) {
   // The SMS prompt: the receiver answers it with the slot's text and 26.
   form->SMSText1->setText("Credit check");
   state.StepIndex = 1;
+  state.SmsPromptAwaited = true;  // as the write of slot 1 leaves it
   port.Receive("\r\n> ");
   form->ApdComPort1TriggerAvail(4);
   port.Receive("\r\n");
@@ -472,8 +486,10 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
   form->AppendMonitorLine("");
   form->AppendMonitorLine("OK");
   form->AppendMonitorLine("\xC9tat \xB0");
+  form->AppendNote("line too long: cut at 4096 bytes");
   form->SMSText1->setText("Lift");
   state.StepIndex = 1;
+  state.SmsPromptAwaited = true;  // as the write of slot 1 leaves it
   port.Receive("> ");
   form->ApdComPort1TriggerAvail(2);
 
@@ -487,7 +503,8 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
       << lines[2].toStdString();
   EXPECT_EQ(lines[3], "Rows: received lines");
   EXPECT_EQ(lines[4], "");
-  EXPECT_EQ(lines.mid(5), (QStringList{"", "OK", U("\u00C9tat \u00B0"), ""}));
+  EXPECT_EQ(lines.mid(5), (QStringList{"", "OK", U("\u00C9tat \u00B0"),
+                                       "[line too long: cut at 4096 bytes]", ""}));
 
   monitor->SetShowSent(true);
   monitor->SetShowTimes(true);
@@ -500,6 +517,7 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
       full_lines.mid(5),
       (QStringList{U("2026-12-14 10:22:33.045 \u2192 ATE"), "2026-12-14 10:22:33.045 ",
                    "2026-12-14 10:22:33.045 OK", U("2026-12-14 10:22:33.045 \u00C9tat \u00B0"),
+                   "2026-12-14 10:22:33.045 [line too long: cut at 4096 bytes]",
                    U("2026-12-14 10:22:33.045 \u2192  Lift^Z"), ""}));
 
   // The port's description is UTF-8; a control character in it cannot break
