@@ -20,7 +20,7 @@ source "$(dirname "$0")/lib.sh"
 start_display
 # The simulator publishes its own port elsewhere: the chooser lists only the
 # relay's.
-mkdir -p "$WORK/simports"
+mkdir -m 700 "$WORK/simports"
 start_unit() {
   "$KESTRUNE_SIM" --publish-dir "$WORK/simports" --dump-state "$WORK/sim.dump" --demo \
     --csq-every 0.1 >"$WORK/sim.out" 2>"$WORK/sim.err" &
@@ -30,15 +30,17 @@ start_unit() {
 start_unit
 TAP_PID=""
 TAP_LINK="$XDG_RUNTIME_DIR/kestrune-sim/sim-tap"
-mkdir -p "$XDG_RUNTIME_DIR/kestrune-sim"
-chmod 700 "$XDG_RUNTIME_DIR/kestrune-sim"
-"$PTY_TAP" "$(head -n 1 "$WORK/sim.out")" "$TAP_LINK" "$WORK/unit.bytes" "$WORK/program.bytes" \
-  >"$WORK/tap.out" 2>"$WORK/tap.err" &
+"$PTY_TAP" "$(head -n 1 "$WORK/sim.out")" "$XDG_RUNTIME_DIR/kestrune-sim" sim-tap \
+  "$WORK/unit.bytes" "$WORK/program.bytes" >"$WORK/tap.out" 2>"$WORK/tap.err" &
 TAP_PID=$!
 # The relay ends with the case, after lib.sh's clean-up has taken its
 # picture of the screen (without the relay the program reports a lost link).
 trap 'status=$?; set +e; (exit "$status"); (on_exit); status=$?; stop_pid "$TAP_PID"; exit "$status"' EXIT
-wait_until "the relay's port" 20 test -L "$TAP_LINK"
+tap_published() {
+  kill -0 "$TAP_PID" 2>/dev/null || fail "the relay ended: $(cat "$WORK/tap.err")"
+  [ -L "$TAP_LINK" ] && [ -s "$WORK/tap.out" ]
+}
+wait_until "the relay's port" 20 tap_published
 log "relay on $(head -n 1 "$WORK/tap.out") for the simulator on $(head -n 1 "$WORK/sim.out")"
 
 start_app

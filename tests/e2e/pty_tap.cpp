@@ -1,15 +1,16 @@
-// e2e-pty-tap UNIT-DEVICE LINK UNIT-BYTES PROGRAM-BYTES: a relay between the
-// program and a unit simulator that records what each side sent.
+// e2e-pty-tap UNIT-DEVICE FOLDER NAME UNIT-BYTES PROGRAM-BYTES: a relay
+// between the program and a unit simulator that records what each side sent.
 //
 // It opens the simulator's pseudo-terminal UNIT-DEVICE as a client, makes a
-// pseudo-terminal of its own and publishes it as the symbolic link LINK (in
-// the simulator port folder, where the program's port chooser lists it).
+// pseudo-terminal of its own and publishes it as a simulator does, as NAME in
+// the simulator port folder FOLDER, where the program's port chooser lists
+// it.
 // Every byte the simulator sends is passed on to the program and appended to
 // UNIT-BYTES; every byte the program sends is passed on to the simulator and
 // appended to PROGRAM-BYTES. Both files are written as the bytes pass, so a
 // test can compare them at any moment with what the program shows.
 //
-// Runs until SIGTERM or SIGINT, then removes LINK.
+// Runs until SIGTERM or SIGINT, then withdraws the port.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +22,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#include "platform/error.h"
+#include "platform/simulator_ports.h"
 
 namespace {
 
@@ -59,11 +64,10 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: e2e-pty-tap UNIT-DEVICE LINK UNIT-BYTES PROGRAM-BYTES\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: e2e-pty-tap UNIT-DEVICE FOLDER NAME UNIT-BYTES PROGRAM-BYTES\n");
     return 2;
   }
-  const std::string link = argv[2];
   const int unit = ::open(argv[1], O_RDWR | O_NOCTTY);
   if (unit < 0 || !MakeRaw(unit)) return Fail(argv[1]);
 
@@ -78,8 +82,8 @@ int main(int argc, char** argv) {
   const int held = ::open(program_side.c_str(), O_RDWR | O_NOCTTY);
   if (held < 0 || !MakeRaw(held)) return Fail(program_side.c_str());
 
-  const int unit_log = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-  const int program_log = ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+  const int unit_log = ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+  const int program_log = ::open(argv[5], O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
   if (unit_log < 0 || program_log < 0) return Fail("the byte files");
 
   struct sigaction action {};
@@ -87,8 +91,13 @@ int main(int argc, char** argv) {
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
 
-  ::unlink(link.c_str());
-  if (::symlink(program_side.c_str(), link.c_str()) != 0) return Fail(link.c_str());
+  std::unique_ptr<vardolin::PortPublication> publication;
+  try {
+    publication = std::make_unique<vardolin::PortPublication>(argv[2], argv[3], program_side);
+  } catch (const vardolin::Error& error) {
+    std::fprintf(stderr, "e2e-pty-tap: %s\n", error.what());
+    return 1;
+  }
   std::printf("%s\n", program_side.c_str());
   std::fflush(stdout);
 
@@ -123,6 +132,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  ::unlink(link.c_str());
+  publication.reset();
   return status;
 }
