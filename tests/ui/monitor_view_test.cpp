@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "link/commands.h"
+#include "tests/support/deadline.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/monitor_log.h"
 #include "ui/monitor_view.h"
@@ -549,7 +550,7 @@ TEST_F(ui_MonitorView, SaveLogAsAsksForTheFileWhileLinesGoOnArriving) {
             return (dialog = monitor->findChild<QFileDialog*>("MonitorSaveDialog")) &&
                    dialog->isVisible();
           },
-          5000));
+          kDeadlineMs));
       EXPECT_EQ(dialog->windowTitle(), "Save log as");
       Receive(2);  // the unit goes on talking
       if (!accept) {
@@ -587,7 +588,7 @@ TEST_F(ui_MonitorView, ContextMenuOffersCopyFindSaveAndTheToggles) {
           menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
           return menu != nullptr;
         },
-        5000));
+        kDeadlineMs));
     for (QAction* action : menu->actions()) {
       if (!action->isSeparator()) seen << action->text();
     }
