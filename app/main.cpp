@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/startup.h"
+#include "platform/start_ahead.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The fonts and the port chooser's list are made ready while Qt starts.
+  vardolin::StartAhead();
   StartMessages messages;
   start_messages = &messages;
   messages.previous = qInstallMessageHandler(KeepStartMessage);

@@ -96,6 +96,11 @@ struct Program::Parts {
         startup(form, state, port,
                 options.settings_path.empty() ? ResolveSettingsLocation(OwnExecutablePath())
                                               : SettingsLocation(options.settings_path)) {
+    // The saved MONITOR log names the port it was taken on.
+    form.Monitor->SetPortDescription([this]() -> std::string {
+      if (port.ComNumber() == 0) return {};
+      return "COM" + std::to_string(port.ComNumber()) + " (" + port.Device() + ")";
+    });
     QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
     QObject::connect(&port, &ComPort::LinkLost, &form, [this](const std::string& message) {
       form.LinkLost();

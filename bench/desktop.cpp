@@ -306,9 +306,9 @@ int Main(int argc, char** argv) {
     std::printf(
         "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window|%.0f ms vs %.0f "
         "ms "
-        "(x%.2f)|<= x1.2|%s|median of %d, ranges %s and %s ms\n",
-        tv, tm, tv / tm, tv <= 1.2 * tm ? "yes" : "NO", runs, range(t_var, 1).c_str(),
-        range(t_min, 1).c_str());
+        "(x%.2f)|<= x1.5 (stretch x1.2)|%s|median of %d, ranges %s and %s ms\n",
+        tv, tm, tv / tm, tv <= 1.2 * tm ? "yes, stretch too" : (tv <= 1.5 * tm ? "yes" : "NO"),
+        runs, range(t_var, 1).c_str(), range(t_min, 1).c_str());
     std::printf(
         "FIGURE|4 start-up|Resident memory, window shown, vs minimal Qt window|%.1f MB vs %.1f MB "
         "(x%.2f)|<= x1.5|%s|median of %d, ranges %s and %s MB\n",

@@ -231,7 +231,7 @@ class EndWatch {
   double ClickAndWait(QAbstractButton* button, int oks) {
     expected_oks_ = oks;
     oks_ = 0;
-    seen_ = form_.Monitor->document()->blockCount();
+    seen_ = form_.Monitor->log().size();
     done_ = false;
     QEventLoop loop;
     loop_ = &loop;
@@ -252,9 +252,10 @@ class EndWatch {
  private:
   void Check() {
     if (!loop_ || done_) return;
-    QTextDocument* log = form_.Monitor->document();
-    for (; seen_ < log->blockCount(); ++seen_) {
-      if (log->findBlockByNumber(seen_).text() == QLatin1String("OK")) ++oks_;
+    const MonitorLog& log = form_.Monitor->log();
+    for (; seen_ < log.size(); ++seen_) {
+      const LogEntry entry = log.At(seen_);
+      if (entry.direction == LogDirection::kReceived && entry.bytes == "OK") ++oks_;
     }
     if (oks_ >= expected_oks_) {
       end_ = SteadyClock::now();
@@ -266,7 +267,8 @@ class EndWatch {
 
   TForm1& form_;
   QEventLoop* loop_ = nullptr;
-  int expected_oks_ = 0, oks_ = 0, seen_ = 0;
+  int expected_oks_ = 0, oks_ = 0;
+  std::size_t seen_ = 0;
   bool done_ = false;
   SteadyClock::time_point start_, end_;
   double cpu_start_ = 0, cpu_ms_ = 0;
@@ -345,7 +347,7 @@ int Run(int argc, char** argv) {
     EndWatch watch(form, port);
     // The unit's answer to "ATE" frees the link.
     if (!QTest::qWaitFor([&] { return form.LoadPHONE->isEnabled() && port.IsOpen(); }, 5000) ||
-        !QTest::qWaitFor([&] { return form.Monitor->toPlainText().contains("OK"); }, 10000)) {
+        !QTest::qWaitFor([&] { return form.Monitor->ReceivedText().contains("OK"); }, 10000)) {
       std::fprintf(stderr, "bench_sequences: the unit did not answer ATE\n");
       failed = true;
       form.close();

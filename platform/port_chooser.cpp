@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/start_ahead.h"
 #include "platform/simulator_ports.h"
 
 namespace vardolin {
@@ -28,7 +29,7 @@ namespace {
 
 std::vector<SerialDevice> SystemSerialDevices() {
   std::vector<SerialDevice> devices;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+  for (const QSerialPortInfo& info : AvailableSerialPorts()) {
     SerialDevice device;
     device.path = info.systemLocation().toStdString();
     device.manufacturer = info.manufacturer().toStdString();

@@ -404,16 +404,12 @@ void TForm1::BuildMonitorPage() {
   PageControl1->addTab(TabSheet1, QStringLiteral("MONITOR"));
   SetDesignedHint(TabSheet1, "", false);
 
-  Monitor = ReadOnlyMemo(Place<QPlainTextEdit>(TabSheet1, "Monitor", 0, 0, 473, 265));
+  // Read-only, one row per line received, vertical scroll bar always shown;
+  // the rows are drawn on the button face.
+  Monitor = Place<MonitorView>(TabSheet1, "Monitor", 0, 0, 473, 265);
   QPalette palette = Monitor->palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));  // button face
   Monitor->setPalette(palette);
-  // The log is never emptied: it must not lay out the whole document again
-  // for every line that arrives.
-  Monitor->setCenterOnScroll(false);
-  // A read-only log has nothing to undo; the undo stack would cost memory for
-  // every line received.
-  Monitor->setUndoRedoEnabled(false);
   SetDesignedHint(Monitor, "Monitoring serial comunication in Kestrune.", true);
 }
 
@@ -781,24 +777,17 @@ void TForm1::SetLedVisible(bool visible) {
   LED->setVisible(visible);
 }
 
-void TForm1::AppendSentCommand(std::string_view) {
-  // The log shows received lines only.
+void TForm1::AppendSentCommand(std::string_view bytes) {
+  // Kept in the log; shown only when the technician asks for sent commands.
+  Monitor->AppendSent(bytes);
 }
 
 void TForm1::AppendNote(std::string_view text) {
-  AppendMonitorLine("[" + std::string(text) + "]");
+  Monitor->AppendNote(text);  // in brackets, apart from the unit's lines
 }
 
 void TForm1::AppendMonitorLine(std::string_view line) {
-  const QString text = FromUnitBytes(line);
-  // Appending to a log without a single character adds no line break, so a
-  // first line that was empty would be lost: the break is then put in here.
-  if (monitor_has_line_ && Monitor->document()->isEmpty()) {
-    Monitor->setPlainText(QStringLiteral("\n") + text);
-  } else {
-    Monitor->appendPlainText(text);
-  }
-  monitor_has_line_ = true;
+  Monitor->AppendReceived(line);
 }
 
 // ---- SequenceSurface --------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "simcard/sim_operations.h"
 #include "simcard/surfaces.h"
 #include "ui/controls.h"
+#include "ui/monitor_view.h"
 
 namespace vardolin {
 
@@ -275,7 +276,7 @@ class TForm1 : public QWidget,
 
   // MONITOR page.
   QWidget* TabSheet1 = nullptr;
-  QPlainTextEdit* Monitor = nullptr;
+  MonitorView* Monitor = nullptr;
 
   // Non-visual components.
   QTimer* Timer1 = nullptr;
@@ -339,8 +340,6 @@ class TForm1 : public QWidget,
 
   // The SMSs memo as the SIM sequences wrote it, line breaks as CR LF.
   std::string memo_text_;
-  // The MONITOR log holds at least one line (possibly an empty one).
-  bool monitor_has_line_ = false;
 
   std::array<QLineEdit*, 17> entries_{};
   std::array<QLineEdit*, 6> recipients_{};

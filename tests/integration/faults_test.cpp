@@ -152,11 +152,14 @@ TEST(IntegrationFaults, RunawayLineKeepsMemoryBoundedAndTheNextLineIsTaken) {
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak - before, 100 * 1024) << "resident memory grew by " << (peak - before) << " KiB";
 #endif
+  // The log's rows as it shows them: the unit's lines and the program's
+  // notes in brackets.
   const std::vector<std::string> lines = [&] {
     std::vector<std::string> out;
-    for (const QString& l :
-         rig.form->findChild<QPlainTextEdit*>("Monitor")->toPlainText().split('\n'))
-      out.push_back(l.toStdString());
+    const auto* monitor = rig.form->findChild<MonitorView*>("Monitor");
+    if (monitor == nullptr) return out;
+    for (std::size_t row = 0; row < monitor->RowCount(); ++row)
+      out.push_back(monitor->RowText(row).toStdString());
     return out;
   }();
   ASSERT_GE(lines.size(), 3u);

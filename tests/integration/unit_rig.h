@@ -261,11 +261,7 @@ class UnitRig {
 
   // The lines received from the unit, as the MONITOR page logged them.
   std::vector<std::string> MonitorLines() const {
-    std::vector<std::string> out;
-    for (const QString& line :
-         Get<QPlainTextEdit>("Monitor")->toPlainText().split(QLatin1Char('\n')))
-      out.push_back(line.toStdString());
-    return out;
+    return Get<MonitorView>("Monitor")->ReceivedLines();
   }
   int MonitorCount(const std::string& line) const {
     int n = 0;

@@ -219,36 +219,34 @@ TEST_F(ui_Surface, MonitorAppendsEveryLineAsItCame) {
   form->AppendMonitorLine("");
   form->AppendMonitorLine("+COPS: 0,0,\"T-Mobile CZ\"");
   form->AppendMonitorLine("\xB0\xFF");
-  EXPECT_EQ(Get<QPlainTextEdit>("Monitor")->toPlainText(),
+  EXPECT_EQ(Get<MonitorView>("Monitor")->ReceivedText(),
             QString::fromLatin1("\nATE\n\n+COPS: 0,0,\"T-Mobile CZ\"\n\xB0\xFF"));
-  EXPECT_EQ(Get<QPlainTextEdit>("Monitor")->blockCount(), 5);
+  EXPECT_EQ(Get<MonitorView>("Monitor")->ReceivedCount(), 5u);
+  EXPECT_EQ(Get<MonitorView>("Monitor")->RowCount(), 5u);
 }
 
 // The log is never emptied, so adding a line must not touch what is already
-// there: every change of the log's document is an insertion at its end.
+// there: every earlier line keeps its bytes, in the very place they were.
 TEST_F(ui_Surface, MonitorAddsEachLineAtTheEndWithoutRewritingTheLog) {
-  QTextDocument* log = Get<QPlainTextEdit>("Monitor")->document();
+  const MonitorLog& log = Get<MonitorView>("Monitor")->log();
   form->AppendMonitorLine("");
   form->AppendMonitorLine("ATE");
-  struct Change {
-    int position;
-    int removed;
-  };
-  std::vector<Change> changes;
-  QObject::connect(log, &QTextDocument::contentsChange, [&changes](int position, int removed, int) {
-    changes.push_back({position, removed});
-  });
+  std::vector<std::string_view> before = {log.At(0).bytes, log.At(1).bytes};
   for (int i = 0; i < 1000; ++i) {
-    const int end = log->characterCount() - 1;  // before the closing paragraph mark
-    changes.clear();
-    form->AppendMonitorLine(i % 7 == 0 ? "" : "+CSQ: 23,0");
-    ASSERT_FALSE(changes.empty()) << i;
-    for (const Change& change : changes) {
-      ASSERT_EQ(change.removed, 0) << "line " << i << " rewrote the log";
-      ASSERT_GE(change.position, end) << "line " << i << " changed earlier lines";
+    const std::string line = i % 7 == 0 ? "" : "+CSQ: 23," + std::to_string(i);
+    form->AppendMonitorLine(line);
+    ASSERT_EQ(log.size(), before.size() + 1) << i;
+    ASSERT_EQ(log.At(before.size()).bytes, line) << i;
+    before.push_back(log.At(before.size()).bytes);
+    // Sampled: every line that came before is where it was, unchanged.
+    for (std::size_t k = 0; k < before.size(); k += 1 + before.size() / 16) {
+      ASSERT_EQ(log.At(k).bytes.data(), before[k].data()) << "line " << i << " moved line " << k;
+      ASSERT_EQ(log.At(k).bytes.size(), before[k].size()) << "line " << i;
     }
   }
-  EXPECT_EQ(log->blockCount(), 1002);
+  EXPECT_EQ(log.ReceivedCount(), 1002u);
+  EXPECT_EQ(log.At(0).bytes, "");
+  EXPECT_EQ(log.At(1).bytes, "ATE");
 }
 
 // A slow append would show only after hours of a running link: a hundred
@@ -409,7 +407,7 @@ TEST(ui_EventError, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
     port.Receive("+CSQ: x,0\r\n");
     form.ApdComPort1TriggerAvail(11);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(form.Monitor->toPlainText(), "+CSQ: x,0");
+    EXPECT_EQ(form.Monitor->ReceivedText(), "+CSQ: x,0");
     EXPECT_EQ(form.Smeter->Value(), 0);
   }
   SetErrorReporter({});
@@ -418,7 +416,7 @@ TEST(ui_EventError, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
 TEST_F(ui_Event, ReceivedCharactersReachTheLineReceiver) {
   port.Receive("\r\nOK\r\n");
   form->ApdComPort1TriggerAvail(6);
-  EXPECT_EQ(Get<QPlainTextEdit>("Monitor")->toPlainText(), "\nOK");
+  EXPECT_EQ(Get<MonitorView>("Monitor")->ReceivedText(), "\nOK");
   EXPECT_FALSE(Get("LED")->isHidden());
   EXPECT_TRUE(state.DeviceReady);
   // Only the announced characters are read; the rest wait for the next event.

@@ -125,7 +125,7 @@ const ControlRow kControls[] = {
     {"ButtonSaveSMS", "QPushButton", "SMS", {392, 56, 75, 25}, "Save SMSs", "Save SMSs to SIM", true},
     {"ButtonDeleteSMS", "QPushButton", "SMS", {392, 88, 75, 25}, "Delele SMSs", "Delete all SMSs from SIM.", true},
     // MONITOR page.
-    {"Monitor", "QPlainTextEdit", "TabSheet1", {0, 0, 473, 265}, nullptr, "Monitoring serial comunication in Kestrune.", true},
+    {"Monitor", "vardolin::MonitorView", "TabSheet1", {0, 0, 473, 265}, nullptr, "Monitoring serial comunication in Kestrune.", true},
 };
 // clang-format on
 
@@ -395,15 +395,23 @@ TEST_F(ui_Layout, StartStateAsTheTechnicianFirstSeesIt) {
     EXPECT_FALSE(edit->isReadOnly()) << field.name;
     EXPECT_EQ(edit->maxLength(), 32767) << field.name << " has a length limit of its own";
   }
-  for (const char* name : {"SMSs", "Monitor"}) {
-    auto* memo = Get<QPlainTextEdit>(name);
-    EXPECT_TRUE(memo->isReadOnly()) << name;
-    EXPECT_TRUE(memo->toPlainText().isEmpty()) << name;
-    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << name;
-    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << name;
-  }
-  auto* monitor = Get<QPlainTextEdit>("Monitor");
+  auto* memo = Get<QPlainTextEdit>("SMSs");
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // The log: empty, read-only (it has no way to edit a row), rows on the
+  // button face, the vertical scroll bar always there.
+  auto* monitor = Get<MonitorView>("Monitor");
+  EXPECT_EQ(monitor->RowCount(), 0u);
+  EXPECT_EQ(monitor->log().size(), 0u);
+  EXPECT_EQ(monitor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(monitor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(monitor->ShowsTimes());
+  EXPECT_FALSE(monitor->ShowsSent());
   EXPECT_EQ(monitor->palette().color(QPalette::Base), form->palette().color(QPalette::Window));
+  EXPECT_EQ(monitor->viewport()->backgroundRole(), QPalette::Base);
+  EXPECT_TRUE(monitor->viewport()->autoFillBackground());
   auto* tree = Get<QTreeWidget>("TreeView1");
   EXPECT_EQ(tree->topLevelItemCount(), 0);
   EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
