@@ -37,7 +37,7 @@ bool SimOperations::WriteSequenceBusy() const {
 }
 
 void SimOperations::StartRun(SequenceKind kind, int steps) {
-  run_.emplace();
+  run_ = Run{};
   run_->kind = kind;
   run_->steps = steps;
 }
