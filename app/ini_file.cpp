@@ -227,25 +227,106 @@ TextEncoding IniFile::Encoding() const {
   return *encoding_;
 }
 
-IniFile::Found IniFile::Find(std::string_view section, std::string_view key) const {
-  Found found;
+std::size_t IniFile::NameHash::operator()(std::string_view name) const {
+  std::size_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(LowerAscii(c));
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+bool IniFile::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  return SameName(a, b);
+}
+
+// A section is its first header up to the next header of any name; a key is
+// looked up only there, and only its first occurrence counts. Blank lines
+// and lines before the first header belong to no key.
+const IniFile::Index& IniFile::TheIndex() const {
+  if (index_) return *index_;
+  Index& index = index_.emplace();
+  std::ptrdiff_t current = -1;  // the section being read, -1 for none
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const ParsedLine parsed = ParseLine(lines_[i].text, i == 0);
     if (parsed.kind == LineKind::kSection) {
-      if (found.section_found) break;  // the end of the first occurrence
-      if (SameName(parsed.name, section)) {
-        found.section_found = true;
-        found.section_line = i;
-        found.last_non_blank = i;
-      }
+      const auto [it, added] =
+          index.by_name.try_emplace(std::string(parsed.name), index.sections.size());
+      current = added ? static_cast<std::ptrdiff_t>(it->second) : -1;
+      if (added) index.sections.push_back({i, i, {}});
+      index.headers.emplace_back(i, current);
       continue;
     }
-    if (!found.section_found) continue;
-    if (parsed.kind != LineKind::kBlank) found.last_non_blank = i;
-    if (!found.key_found && parsed.kind == LineKind::kKey && SameName(parsed.name, key)) {
-      found.key_found = true;
-      found.key_line = i;
+    if (current < 0) continue;
+    SectionIndex& section = index.sections[static_cast<std::size_t>(current)];
+    if (parsed.kind != LineKind::kBlank) section.last_non_blank = i;
+    if (parsed.kind == LineKind::kKey) section.keys.try_emplace(std::string(parsed.name), i);
+  }
+  return index;
+}
+
+void IniFile::IndexInserted(std::size_t at) {
+  if (!index_) return;
+  // The first line is read apart (its byte order mark): build anew.
+  if (at == 0) {
+    index_.reset();
+    return;
+  }
+  Index& index = *index_;
+  for (auto& [line, section] : index.headers) {
+    if (line >= at) ++line;
+  }
+  for (SectionIndex& section : index.sections) {
+    if (section.header >= at) ++section.header;
+    if (section.last_non_blank >= at) ++section.last_non_blank;
+    for (auto& [name, line] : section.keys) {
+      if (line >= at) ++line;
     }
+  }
+  const ParsedLine parsed = ParseLine(lines_[at].text, false);
+  if (parsed.kind == LineKind::kBlank) return;
+  if (parsed.kind == LineKind::kSection) {
+    // A header inside the file takes over the lines behind it: build anew.
+    if (at + 1 != lines_.size()) {
+      index_.reset();
+      return;
+    }
+    const auto [it, added] =
+        index.by_name.try_emplace(std::string(parsed.name), index.sections.size());
+    if (added) index.sections.push_back({at, at, {}});
+    index.headers.emplace_back(at, added ? static_cast<std::ptrdiff_t>(it->second) : -1);
+    return;
+  }
+  // Any other line belongs to the section whose header is the last before it.
+  auto owner = std::upper_bound(
+      index.headers.begin(), index.headers.end(), at,
+      [](std::size_t line, const std::pair<std::size_t, std::ptrdiff_t>& header) {
+        return line < header.first;
+      });
+  if (owner == index.headers.begin()) return;
+  --owner;
+  if (owner->second < 0) return;
+  SectionIndex& section = index.sections[static_cast<std::size_t>(owner->second)];
+  section.last_non_blank = std::max(section.last_non_blank, at);
+  if (parsed.kind == LineKind::kKey) {
+    const auto [it, added] = section.keys.try_emplace(std::string(parsed.name), at);
+    if (!added && it->second > at) it->second = at;
+  }
+}
+
+IniFile::Found IniFile::Find(std::string_view section, std::string_view key) const {
+  Found found;
+  const Index& index = TheIndex();
+  const auto named = index.by_name.find(section);
+  if (named == index.by_name.end()) return found;
+  const SectionIndex& first = index.sections[named->second];
+  found.section_found = true;
+  found.section_line = first.header;
+  found.last_non_blank = first.last_non_blank;
+  const auto keyed = first.keys.find(key);
+  if (keyed != first.keys.end()) {
+    found.key_found = true;
+    found.key_line = keyed->second;
   }
   return found;
 }
@@ -269,10 +350,15 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 }
 
 void IniFile::InsertLine(std::size_t at, std::string text) {
-  encoding_.reset();
+  // A line added to a UTF-8 file keeps it so when the line is; an added line
+  // never makes a windows-1250 file valid UTF-8.
+  if (encoding_ == TextEncoding::kUtf8 && !IsValidUtf8(text)) {
+    encoding_ = TextEncoding::kWindows1250;
+  }
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = new_line_end_;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                 Line{std::move(text), new_line_end_});
+  IndexInserted(at);
 }
 
 std::string IniFile::EncodeValue(std::string_view value) const {
@@ -301,8 +387,9 @@ void IniFile::Put(std::string_view section, std::string_view key, const std::str
     // Reads back as the new value already: keep the translator's spelling,
     // quotes and spacing untouched.
     if (same_as_stored(parsed.value)) return;
+    // The key and the '=' stay as they were, so the index stays true.
     line.text = line.text.substr(0, parsed.value_pos) + encoded;
-    encoding_.reset();
+    if (encoding_ != TextEncoding::kUtf8 || !IsValidUtf8(line.text)) encoding_.reset();
     return;
   }
   std::string key_line = std::string(key) + "=" + encoded;
@@ -351,6 +438,7 @@ void IniFile::ConvertToUtf8() {
     lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) + Windows1250ToUtf8(text);
   }
   encoding_ = TextEncoding::kUtf8;
+  index_.reset();  // names with letters beyond ASCII are spelt anew
 }
 
 void IniFile::WriteText(std::string_view section, std::string_view key, std::string_view value) {
@@ -371,6 +459,7 @@ void IniFile::WriteText(std::string_view section, std::string_view key, std::str
       if (Encoding() == TextEncoding::kWindows1250) return;
       lines_ = std::move(before);
       encoding_.reset();
+      index_.reset();
     }
     ConvertToUtf8();
   }

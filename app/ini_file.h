@@ -34,6 +34,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/text_codec.h"
@@ -137,6 +139,33 @@ class IniFile {
     std::string text;  // without its line end
     std::string end;   // "\r\n", "\n" or "" (last line without a line end)
   };
+  // Section and key names compared and hashed without regard to ASCII case.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  template <typename T>
+  using NameMap = std::unordered_map<std::string, T, NameHash, NameEqual>;
+  // Where the first occurrence of a section stands, and its keys.
+  struct SectionIndex {
+    std::size_t header = 0;          // the header line
+    std::size_t last_non_blank = 0;  // last non-blank line before the next header
+    NameMap<std::size_t> keys;       // the line of each key's first occurrence
+  };
+  // What Find looks up, so that a lookup does not read the whole file. Built
+  // at the first lookup; kept up to date as lines are added, and built
+  // again after a change that moves sections or renames keys.
+  struct Index {
+    std::vector<SectionIndex> sections;  // first occurrences, in file order
+    NameMap<std::size_t> by_name;        // position in `sections`
+    // Every header line in order, with its position in `sections`, or -1
+    // for a later occurrence of a section (never read).
+    std::vector<std::pair<std::size_t, std::ptrdiff_t>> headers;
+  };
   struct Found {
     bool section_found = false;
     std::size_t section_line = 0;    // the section's header line
@@ -146,6 +175,9 @@ class IniFile {
   };
 
   Found Find(std::string_view section, std::string_view key) const;
+  const Index& TheIndex() const;
+  // Keeps the index up to date after a line was inserted at `at`.
+  void IndexInserted(std::size_t at);
   void InsertLine(std::size_t at, std::string text);
   // Puts a value as it is to be stored (EncodeValue) into the file, unless
   // `same_as_stored` says that the key already reads as this value.
@@ -162,6 +194,7 @@ class IniFile {
   // lines end in CR alone.
   std::string new_line_end_ = "\r\n";
   mutable std::optional<TextEncoding> encoding_;  // found at the first need
+  mutable std::optional<Index> index_;            // built at the first lookup
 };
 
 }  // namespace vardolin
