@@ -453,13 +453,16 @@ void IniFile::WriteText(std::string_view section, std::string_view key, std::str
     if (std::optional<std::string> bytes = Utf8ToWindows1250(text)) {
       // Replacing the file's only ill-formed line could leave valid UTF-8,
       // which the next read would decode as such: then the file becomes UTF-8
-      // on purpose, with every text kept.
-      std::vector<Line> before = lines_;
+      // on purpose, with every text kept. Only a line changed in place can do
+      // that (lines added to a windows-1250 file leave it so), so that line
+      // alone is kept to be put back.
+      const Found found = Find(section, key);
+      std::optional<std::string> before;
+      if (found.key_found) before = lines_[found.key_line].text;
       put(*bytes);
       if (Encoding() == TextEncoding::kWindows1250) return;
-      lines_ = std::move(before);
+      if (before) lines_[found.key_line].text = std::move(*before);
       encoding_.reset();
-      index_.reset();
     }
     ConvertToUtf8();
   }

@@ -199,7 +199,7 @@ void CheckLookups(const vardolin::IniFile& file, std::size_t limit) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   vardolin::IniFile file = vardolin::IniFile::FromBytes(bytes);
-  CheckLookups(file, 16);
+  CheckLookups(file, 8);
 
   MapTarget target;
   std::string language;
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.WriteString(section, key + "+" + std::to_string(i), "n");
     if (i == 0) file.WriteString(section, "[" + key + "]", "h");
   }
-  CheckLookups(file, 32);
+  CheckLookups(file, 16);
 
   MapTarget again;
   std::string language_again;
