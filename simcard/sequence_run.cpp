@@ -37,6 +37,9 @@ bool SimOperations::WriteSequenceBusy() const {
 }
 
 void SimOperations::StartRun(SequenceKind kind, int steps) {
+  // A sequence started over one that has not ended (a second click while
+  // the purge waits, a closing read still running) reports the first one.
+  if (run_) AbandonSequence("stopped by " + std::string(SequenceName(kind)));
   run_ = Run{};
   run_->kind = kind;
   run_->steps = steps;

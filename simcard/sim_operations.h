@@ -117,6 +117,11 @@ class SimOperations : public SimSequences {
   void EmptySlots();
   void AppendToMemo(std::string_view text);
   bool SmsSequenceMayStart() const;
+  // A phonebook write, an SMS deletion or an SMS write phase counts its
+  // steps in StepIndex.
+  bool StepIndexOwned() const {
+    return state_.PhonebookWriting || state_.SmsDeleting || state_.SmsWritePending;
+  }
   // The write phase of Save SMSs has waited kStallTicks for the unit.
   bool WritePhaseStalled() const;
   // Ends a stalled write phase, reported as stopped by the button `by`.

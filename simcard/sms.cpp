@@ -205,16 +205,19 @@ void SimOperations::TakeSmsHeader() {
   std::string& line = state_.RxLine;
   CutThrough(line, ':');
   AppendToMemo(line);
-  state_.StepIndex = StrToInt(Trim(CopyBefore(line, ',')));
-  state_.LastListedIndex = state_.StepIndex;
+  const int index = StrToInt(Trim(CopyBefore(line, ',')));
+  state_.LastListedIndex = index;
+  // A listing still answering when a write or delete sequence started must
+  // not move that sequence's step; its texts go by the listed index.
+  if (!StepIndexOwned()) state_.StepIndex = index;
   CutThrough(line, '"');
   CutThrough(line, ',');
   CutThrough(line, '"');
   const std::string address = CopyBefore(line, '"');
-  if (IsSlot(state_.StepIndex)) sms_.SetRecipient(state_.StepIndex, address);
-  if (last_listing_.size() < kMaxReadLines || last_listing_.count(state_.StepIndex) != 0) {
-    last_listing_[state_.StepIndex] = {address, ""};
-    listing_index_ = state_.StepIndex;
+  if (IsSlot(index)) sms_.SetRecipient(index, address);
+  if (last_listing_.size() < kMaxReadLines || last_listing_.count(index) != 0) {
+    last_listing_[index] = {address, ""};
+    listing_index_ = index;
   } else {
     listing_index_.reset();
   }
@@ -228,7 +231,9 @@ void SimOperations::TakeSmsText() {
   const std::string& line = state_.RxLine;
   if (line.empty()) return;
   AppendToMemo("\"" + line + "\"\r");
-  if (IsSlot(state_.StepIndex)) sms_.SetText(state_.StepIndex, line);
+  if (state_.LastListedIndex && IsSlot(*state_.LastListedIndex)) {
+    sms_.SetText(*state_.LastListedIndex, line);
+  }
   if (listing_index_) last_listing_[*listing_index_].text = line;
 }
 

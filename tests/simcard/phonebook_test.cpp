@@ -150,6 +150,20 @@ TEST(SavePBook, RefusedWhileBusyOrWithoutPort) {
   EXPECT_FALSE(h.state.PhonebookWriting);
 }
 
+// A second click while the purge waits starts over, and the first run is
+// reported as stopped rather than dropped without a word.
+TEST(SavePBook, ASecondClickReportsTheFirstRunAsStopped) {
+  Phonebook h;
+  h.Fill();
+  h.sim.SavePhoneClick();
+  h.sim.SavePhoneClick();
+  ASSERT_EQ(h.sequences.reports.size(), 1u);
+  EXPECT_TRUE(h.sequences.reports[0].interrupted);
+  EXPECT_NE(h.sequences.reports[0].Details().find("stopped by Save PBook"), std::string::npos)
+      << h.sequences.reports[0].Details();
+  EXPECT_TRUE(h.engine.sim().SequenceRuns());
+}
+
 TEST(SavePBook, RefusedWhileTheSmsWritePhaseRuns) {
   Phonebook h;
   h.state.SmsWritePending = true;  // slots being written, StepIndex is a slot number

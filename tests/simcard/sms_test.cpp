@@ -111,6 +111,27 @@ TEST(SaveSMSs, SixDeletionsSixWritesThenTheList) {
   EXPECT_EQ(h.sms.recipients[1], "");  // emptied for the list to refill
 }
 
+// A listing still answering when a sequence starts (its "OK" taken by an
+// earlier command) fills slots by the listed index and never moves the
+// sequence's own step, whatever index it names.
+TEST(SaveSMSs, LateListingNeverMovesTheStep) {
+  for (const char* index : {"9", "2147483647", "3"}) {
+    Sms h;
+    h.sim.ButtonLoadSMSClick();
+    h.FillSlots();  // the technician's values, typed while the list runs
+    h.state.DeviceReady = true;  // an "OK" the link took for another command
+    h.sim.ButtonSaveSMSClick();
+    ASSERT_TRUE(h.state.SmsDeleting);
+    ASSERT_EQ(h.state.StepIndex, 1);
+    h.Answer(std::string("+CMGL: ") + index + ",\"REC READ\",\"+420601001001\",,");
+    h.Answer("late text");
+    EXPECT_EQ(h.state.StepIndex, 1) << index;
+    for (int i = 0; i < 6; ++i) h.Ok();
+    EXPECT_EQ(h.Sent().back(), "AT+CMGW=+420601000001\r\n") << index;
+    EXPECT_TRUE(h.errors.empty()) << index;
+  }
+}
+
 TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
   Sms h;
   h.FillSlots();
