@@ -92,18 +92,19 @@ UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan,
   silence_.setSingleShot(true);
   silence_.setInterval(plan_.timeout_ms);
   connect(&silence_, &QTimer::timeout, this, [this] {
+    if (stop_.Requested()) {
+      InterruptUnanswered();
+      return;
+    }
     std::string reason = "no answer for " + Seconds(plan_.timeout_ms) + " s";
     if (!state_.AwaitedResults.empty()) reason += " to " + Shown(state_.AwaitedResults.front());
     Fail(reason);
   });
+  // Once stopping, a unit that still has a command waiting after its time
+  // limit ends all the same.
   stop_wait_.setSingleShot(true);
   stop_wait_.setInterval(plan_.timeout_ms);
-  connect(&stop_wait_, &QTimer::timeout, this, [this] {
-    Interrupt("stopped (" + stop_.why() + ") while " +
-              (state_.AwaitedResults.empty() ? std::string("a command")
-                                             : Shown(state_.AwaitedResults.front())) +
-              " had no answer after " + Seconds(plan_.timeout_ms) + " s");
-  });
+  connect(&stop_wait_, &QTimer::timeout, this, [this] { InterruptUnanswered(); });
   connect(&port_, &ComPort::TriggerAvail, this, [this](std::uint16_t count) { OnBytes(count); });
   connect(&port_, &ComPort::LinkLost, this, [this](const std::string& message) {
     Fail(CleanDeviceText(message, 300));
@@ -178,30 +179,37 @@ void UnitRunner::BeginStep() {
   read_lines_ = 0;
   phase_ = Phase::kRunning;
   Activity();
+  // Once the run is stopping, no step begins: the unit ends here.
+  if (stop_.Requested()) {
+    Check();
+    return;
+  }
+  // Each command goes out before the step is shown, so that what is shown
+  // has been sent.
   switch (steps_[step_]) {
     case Step::kHandshake:
-      ReportProgress("echo off (\"ATE\")");
       // As at the window's start-up: the "OK" to it does not ask for the
       // SMS centre.
       state_.CentreQueried = true;
       SendWatched(kEchoOff);
+      ReportProgress("echo off (\"ATE\")");
       break;
     case Step::kMaker:
-      ReportProgress("asking the maker (\"AT+CGMI\")");
       capturing_ = kAskMaker;
       captured_.clear();
       SendWatched(kAskMaker);
+      ReportProgress("asking the maker (\"AT+CGMI\")");
       break;
     case Step::kSerial:
-      ReportProgress("asking the serial number (\"AT+CGSN\")");
       capturing_ = kAskSerial;
       captured_.clear();
       SendWatched(kAskSerial);
+      ReportProgress("asking the serial number (\"AT+CGSN\")");
       break;
     case Step::kPhonebook:
     case Step::kSms:
-      ReportProgress("waiting for the link to be free");
       phase_ = Phase::kWaitFree;
+      ReportProgress("waiting for the link to be free");
       break;
   }
   Check();
@@ -289,13 +297,18 @@ void UnitRunner::TakeIdentity(const std::string& command, std::string& into) {
 
 void UnitRunner::Check() {
   if (finished_) return;
-  if (stop_.Requested()) {
-    if (state_.AwaitedResults.empty()) {
-      Interrupt("stopped (" + stop_.why() + ")");
-      return;
-    }
-    if (!stop_wait_.isActive()) stop_wait_.start();
+  CheckStep();
+  if (finished_ || !stop_.Requested()) return;
+  // Stopping: at the first moment no command waits for its answer; a unit
+  // that does not answer gets its time limit, then ends all the same.
+  if (state_.AwaitedResults.empty()) {
+    Interrupt("stopped (" + stop_.why() + ")");
+    return;
   }
+  if (!stop_wait_.isActive()) stop_wait_.start();
+}
+
+void UnitRunner::CheckStep() {
   switch (steps_[step_]) {
     case Step::kHandshake: {
       const auto it = final_of_.find(std::string(kEchoOff));
@@ -350,7 +363,7 @@ void UnitRunner::CheckPart() {
     // A button starts only on a free link: nothing waiting for its answer,
     // and the last answer an "OK". A link left busy by a refused command is
     // freed with "AT", which the unit answers with "OK".
-    if (!state_.AwaitedResults.empty()) return;
+    if (!state_.AwaitedResults.empty() || stop_.Requested()) return;
     if (!state_.DeviceReady) {
       phase_ = Phase::kFreeing;
       SendWatched(kNoOperation);
@@ -435,6 +448,13 @@ void UnitRunner::EndRunningSequence(const std::string& why) {
     }
     StorePart(CurrentPart(), *report);
   }
+}
+
+void UnitRunner::InterruptUnanswered() {
+  Interrupt("stopped (" + stop_.why() + ") with " +
+            (state_.AwaitedResults.empty() ? std::string("a command")
+                                           : Shown(state_.AwaitedResults.front())) +
+            " unanswered after " + Seconds(plan_.timeout_ms) + " s");
 }
 
 void UnitRunner::Fail(const std::string& reason) {

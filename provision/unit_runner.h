@@ -101,6 +101,7 @@ class UnitRunner : public QObject {
   void BeginStep();
   void NextStep();
   void Check();
+  void CheckStep();
   void CheckPart();
   void PressButton();
   void TakeIdentity(const std::string& command, std::string& into);
@@ -117,6 +118,7 @@ class UnitRunner : public QObject {
   void StorePart(PartRecord& part, const SequenceReport& report);
   void Fail(const std::string& reason);
   void Interrupt(const std::string& why);
+  void InterruptUnanswered();
   void EndRunningSequence(const std::string& why);
   void Finish();
 
