@@ -84,6 +84,10 @@ std::string ProgressView::LineOf(int unit, Clock::time_point now) const {
   switch (u.state) {
     case Unit::State::kWaiting: line += "waiting"; break;
     case Unit::State::kRunning:
+      if (u.progress.steps == 0) {
+        line += "starting  " + ElapsedText(now - u.started);
+        break;
+      }
       line += "step " + std::to_string(u.progress.step) + " of " +
               std::to_string(u.progress.steps) + "  " + ElapsedText(now - u.started) + "  " +
               u.progress.step_name;

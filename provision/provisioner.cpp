@@ -47,11 +47,11 @@ Provisioner::~Provisioner() {
 
 void Provisioner::Start(std::function<void(int)> done) {
   done_ = std::move(done);
+  for (std::size_t i = 0; i < jobs_; ++i) StartNext();
   if (view_.terminal()) {
     view_.Redraw(ProgressView::Clock::now());
     redraw_.start();
   }
-  for (std::size_t i = 0; i < jobs_; ++i) StartNext();
 }
 
 void Provisioner::StartNext() {
