@@ -20,9 +20,13 @@ constexpr std::size_t kMaxNotes = 20;
 
 bool IsFinal(AnswerKind kind) { return kind == AnswerKind::kOk || kind == AnswerKind::kFinalError; }
 
+// "10", "2.5", "0.25".
 std::string Seconds(int ms) {
-  const std::string whole = std::to_string(ms / 1000);
-  return ms % 1000 == 0 ? whole : whole + "." + std::to_string(ms % 1000 / 100);
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 == 0) return text;
+  std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+  while (fraction.back() == '0') fraction.pop_back();
+  return text + "." + fraction;
 }
 
 // A command as the report shows it: without its line end.
@@ -106,8 +110,10 @@ UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan,
   stop_wait_.setInterval(plan_.timeout_ms);
   connect(&stop_wait_, &QTimer::timeout, this, [this] { InterruptUnanswered(); });
   connect(&port_, &ComPort::TriggerAvail, this, [this](std::uint16_t count) { OnBytes(count); });
-  connect(&port_, &ComPort::LinkLost, this, [this](const std::string& message) {
-    Fail(CleanDeviceText(message, 300));
+  // A unit whose device goes away (unplugged, switched off) fails at once:
+  // a run never waits for it to come back.
+  connect(&port_, &ComPort::LinkLost, this, [this](const std::string&) {
+    Fail("the connection to the unit was lost: " + PortLabel(target_.entry) + " went away");
   });
 }
 

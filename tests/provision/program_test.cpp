@@ -152,6 +152,13 @@ class Bench {
     return card.value_or(SimCard{});
   }
 
+  // The unit goes away as an unplugged one does: its simulator is killed.
+  void StopUnit(const std::string& name) {
+    for (auto& unit : units_) {
+      if (unit && unit->device() == devices_[name]) unit->Stop(SIGKILL);
+    }
+  }
+
   std::string path(const std::string& name) const { return dir_ / name; }
   const std::string& device(const std::string& name) { return devices_[name]; }
   const std::string& output() const { return output_; }
@@ -395,6 +402,33 @@ TEST(ProvisionProgram, CtrlCStopsEachUnitWhereNoCommandWaitsAndTheReportSaysSo) 
   // Nothing reached the third unit: its SIM is untouched and its port was
   // never opened for a write.
   EXPECT_EQ(PhonebookOf(bench.Sim("later")), std::vector<PhonebookEntry>{});
+}
+
+TEST(ProvisionProgram, AUnitPulledInTheMiddleFailsAndTheOthersGoOn) {
+  Bench bench;
+  bench.AddUnit("pulled", {"--line-rate"});
+  bench.AddUnit("stays", {"--line-rate"});
+  Child& program = bench.Start({"--report", bench.path("report.csv"), "pulled", "stays"});
+  const std::string pulled_step = bench.device("pulled") + "): step 3 of 4, Save PBook";
+  std::string output;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        output = program.AllOutput(std::chrono::milliseconds(50));
+        return output.find(pulled_step) != std::string::npos;
+      },
+      std::chrono::seconds(60)))
+      << output;
+  bench.StopUnit("pulled");
+  output = program.AllOutput(kRunDeadline);
+  EXPECT_EQ(program.Wait(), 1) << output;
+  const std::vector<Row> rows = bench.Report();
+  ASSERT_EQ(rows.size(), 2u) << output;
+  EXPECT_EQ(rows[0].at("result"), "failed");
+  EXPECT_THAT(rows[0].at("reason"), StartsWith("the connection to the unit was lost: COM"));
+  EXPECT_THAT(rows[0].at("reason"), HasSubstr("(" + bench.device("pulled") + ") went away"));
+  EXPECT_EQ(Slots(rows[0]), std::vector<std::string>(6, "not reached"));
+  EXPECT_EQ(rows[1].at("result"), "verified");
+  EXPECT_EQ(PhonebookOf(bench.Sim("stays")), ExpectedPhonebook());
 }
 
 struct CannotStart {
