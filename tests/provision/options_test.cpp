@@ -17,6 +17,8 @@ struct Accepted {
   std::function<void(const ProvisionOptions&)> check;
 };
 
+void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
+
 class ProvisionOptionsAccepted : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(ProvisionOptionsAccepted, SetsWhatItSays) {
@@ -82,6 +84,8 @@ struct Refused {
   std::vector<std::string> args;
   const char* message;  // part of the error
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
 class ProvisionOptionsRefused : public ::testing::TestWithParam<Refused> {};
 
