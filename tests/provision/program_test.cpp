@@ -305,6 +305,9 @@ TEST(ProvisionProgram, VerifyOnlyComparesWithoutWritingOneUnitAtATime) {
   Bench bench;
   bench.AddUnit("right", {}, right);
   bench.AddUnit("wrong", {}, wrong);
+  // Refuses the phonebook read: nothing of it can be compared, and the link
+  // it leaves busy is freed for the SMS list.
+  bench.AddUnit("xrefuses", {"--error-on", "AT+CPBR"}, right);
   const std::string before_right = unitsim::FormatSimFile(right);
   const std::string before_wrong = unitsim::FormatSimFile(wrong);
 
@@ -313,7 +316,7 @@ TEST(ProvisionProgram, VerifyOnlyComparesWithoutWritingOneUnitAtATime) {
             1)
       << bench.output();
   const std::vector<Row> rows = bench.Report();
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].at("simulator"), bench.path("ports/right"));
   EXPECT_EQ(rows[0].at("result"), "verified");
   EXPECT_EQ(Entries(rows[0]), WrittenEntries("matches"));
@@ -328,6 +331,12 @@ TEST(ProvisionProgram, VerifyOnlyComparesWithoutWritingOneUnitAtATime) {
             (std::vector<std::string>{"matches", "matches",
                                       "differs: the SIM holds +420603000003 \" Lift 2 ok\"",
                                       "matches", "matches", "matches"}));
+  EXPECT_EQ(rows[2].at("result"), "failed");
+  EXPECT_THAT(rows[2].at("reason"),
+              StartsWith("the unit refused \"AT+CPBR=1,100\" (ERROR): nothing could be compared"));
+  EXPECT_EQ(Entries(rows[2]), WrittenEntries("not verified"));
+  EXPECT_EQ(Slots(rows[2]), std::vector<std::string>(6, "matches"));
+
   // Nothing was written: the SIMs are as they were.
   EXPECT_EQ(unitsim::FormatSimFile(bench.Sim("right")), before_right);
   EXPECT_EQ(unitsim::FormatSimFile(bench.Sim("wrong")), before_wrong);
@@ -335,16 +344,20 @@ TEST(ProvisionProgram, VerifyOnlyComparesWithoutWritingOneUnitAtATime) {
   EXPECT_LE(rows[0].at("ended"), rows[1].at("started"));
 }
 
-TEST(ProvisionProgram, OnlySmsLeavesThePhonebookAloneAndItsColumnsEmpty) {
+TEST(ProvisionProgram, OnlySmsLeavesThePhonebookAloneAndItsPartEmpty) {
   SimCard card;
   card.phonebook[0] = PhonebookEntry{"999", "MASTER1"};
   Bench bench;
-  bench.AddUnit("unit", {"--line-rate"}, card);
+  // A module that does not tell its serial number is still set up.
+  bench.AddUnit("unit", {"--line-rate", "--error-on", "AT+CGSN"}, card);
   EXPECT_EQ(bench.Run({"--only", "sms", "--report", bench.path("report.json"), "unit"}), 0)
       << bench.output();
   const std::string json = ReadFile(bench.path("report.json"));
   EXPECT_THAT(json, HasSubstr("\"phonebook\": null"));
   EXPECT_THAT(json, HasSubstr("\"result\": \"verified\""));
+  EXPECT_THAT(json, HasSubstr("\"manufacturer\": \"Kestrune\""));
+  EXPECT_THAT(json, HasSubstr("\"module_serial\": \"\""));
+  EXPECT_THAT(json, HasSubstr("the module did not answer \\\"AT+CGSN\\\": ERROR"));
   EXPECT_EQ(PhonebookOf(bench.Sim("unit")), (std::vector<PhonebookEntry>{{"999", "MASTER1"}}));
   EXPECT_EQ(MessagesAt1To6(bench.Sim("unit")), ExpectedMessages());
 }
