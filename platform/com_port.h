@@ -47,9 +47,10 @@ class ComPort : public QObject, public SerialPort {
   // `chooser` shows the port list and returns the chosen number (tests
   // answer it directly). Without one, the default chooser is asked, with a
   // way to look again through this component's own list: the "Select Port"
-  // dialog in a program linked with the widgets part of the platform, none
-  // in a program without widgets, where a port that must be asked for is
-  // not opened ("No serial port was chosen."). The ports are the system's
+  // dialog in a program that has it (platform/port_chooser.cpp installs it
+  // when it is linked in), none in a program without widgets, where a port
+  // that must be asked for is not opened ("No serial port was chosen.", or
+  // "No serial port found. ..." when the list is empty). The ports are the system's
   // serial devices, its by-id links and the simulators publishing in
   // `simulator_folder` (empty: the default folder).
   explicit ComPort(QObject* parent = nullptr, Chooser chooser = {},
