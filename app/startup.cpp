@@ -8,6 +8,7 @@
 #include "link/link_state.h"
 #include "platform/error.h"
 #include "platform/guard.h"
+#include "platform/port_chooser.h"
 #include "platform/simulator_ports.h"
 #include "platform/thread_pause.h"
 #include "ui/tform1.h"
@@ -86,7 +87,7 @@ struct Program::Parts {
   Startup startup;
 
   explicit Parts(const ProgramOptions& options)
-      : port(nullptr, options.chooser,
+      : port(nullptr, options.chooser ? options.chooser : AskWithDialog(),
              options.sources ? *options.sources
                              : SystemPortSources(options.simulator_folder.empty()
                                                      ? SimulatorPortFolder()
@@ -110,7 +111,17 @@ struct Program::Parts {
     QObject::connect(&port, &ComPort::LinkRestored, &form, [this] { form.LinkRestored(); });
     form.SetLifecycleHooks([this] { startup.FormCreate(); }, [this] { startup.FormClose(); });
   }
+
+  ComPort::Chooser AskWithDialog();
 };
+
+// The modal "Select Port" dialog, which looks again through the port's own
+// list while it is open, so that the numbers stay those of this run.
+ComPort::Chooser Program::Parts::AskWithDialog() {
+  return [this](const std::vector<PortEntry>& entries) {
+    return PortChooser::Ask(entries, [this] { return port.ScanPorts(); });
+  };
+}
 
 Program::Program(const ProgramOptions& options) : parts_(std::make_unique<Parts>(options)) {}
 Program::~Program() = default;

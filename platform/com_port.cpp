@@ -23,12 +23,23 @@ ComPort::ComPort(QObject* parent, Chooser chooser, std::string simulator_folder)
                                                          : std::move(simulator_folder),
                                 SerialByIdFolder())) {}
 
+namespace {
+ComPort::ListingChooser& DefaultChooser() {
+  static ComPort::ListingChooser chooser;
+  return chooser;
+}
+}  // namespace
+
+void ComPort::SetDefaultChooser(ListingChooser chooser) { DefaultChooser() = std::move(chooser); }
+
 ComPort::ComPort(QObject* parent, Chooser chooser, PortSources sources)
     : QObject(parent), registry_(std::move(sources)) {
   chooser_ = chooser ? std::move(chooser) : Chooser([this](const std::vector<PortEntry>& entries) {
+    const ListingChooser& ask = DefaultChooser();
+    if (!ask) return std::optional<int>();
     // The dialog looks again while it is open, through the same registry,
     // so that the numbers stay those of this run.
-    return PortChooser::Ask(entries, [this] { return registry_.Scan(); });
+    return ask(entries, [this] { return registry_.Scan(); });
   });
   connect(&serial_, &QSerialPort::readyRead, this, &ComPort::OnReadyRead);
   connect(&serial_, &QSerialPort::errorOccurred, this, &ComPort::OnError);
@@ -177,6 +188,14 @@ void ComPort::Open() {
                          : "Check that the USB serial adapter is plugged in."));
   }
   OpenEntry(*entry);
+}
+
+void ComPort::OpenPort(const PortEntry& entry) {
+  if (lost_) reconnect_.stop();
+  lost_ = false;
+  Close();
+  OpenEntry(entry);
+  com_number_ = static_cast<std::uint16_t>(std::clamp(entry.number, 0, 65535));
 }
 
 void ComPort::OpenEntry(const PortEntry& entry) {

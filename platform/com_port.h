@@ -1,7 +1,9 @@
 #pragma once
 // The serial-port component: the program's one serial port, on QSerialPort.
+// It needs QtCore and Qt SerialPort only (no widgets): the window program and
+// the headless provisioning both use it, one component per port.
 //
-// It opens itself on the first send (showing the port chooser while no port
+// It opens itself on the first send (asking its chooser while no port
 // number is set), runs the line at 19200 baud 8N1 without flow control with
 // DTR and RTS on, collects received bytes and announces them with
 // TriggerAvail on the user-interface thread. Bytes that a handler leaves
@@ -27,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_chooser.h"
 #include "platform/port_list.h"
 #include "platform/serial_port.h"
+#include "platform/system_ports.h"
 
 namespace vardolin {
 
@@ -37,17 +39,28 @@ class ComPort : public QObject, public SerialPort {
   Q_OBJECT
  public:
   using Chooser = std::function<std::optional<int>(const std::vector<PortEntry>&)>;
+  // A chooser that may look at the ports again while it is open, as the
+  // "Select Port" dialog (platform/port_chooser.h) does.
+  using Rescan = std::function<std::vector<PortEntry>()>;
+  using ListingChooser = std::function<std::optional<int>(const std::vector<PortEntry>&, Rescan)>;
 
-  // `chooser` shows the port list and returns the chosen number (the modal
-  // "Select Port" dialog by default, which refreshes its list while open;
-  // tests answer it directly). The ports are the system's serial devices,
-  // its by-id links and the simulators publishing in `simulator_folder`
-  // (empty: the default folder).
+  // `chooser` shows the port list and returns the chosen number (tests
+  // answer it directly). Without one, the default chooser is asked, with a
+  // way to look again through this component's own list: the "Select Port"
+  // dialog in a program that has it (platform/port_chooser.cpp installs it
+  // when it is linked in), none in a program without widgets, where a port
+  // that must be asked for is not opened ("No serial port was chosen.", or
+  // "No serial port found. ..." when the list is empty). The ports are the system's
+  // serial devices, its by-id links and the simulators publishing in
+  // `simulator_folder` (empty: the default folder).
   explicit ComPort(QObject* parent = nullptr, Chooser chooser = {},
                    std::string simulator_folder = {});
   // The same with the port lists given (tests: fake adapters and folders).
   ComPort(QObject* parent, Chooser chooser, PortSources sources);
   ~ComPort() override;
+
+  // The chooser of a component built without one (see the constructor).
+  static void SetDefaultChooser(ListingChooser chooser);
 
   std::uint16_t ComNumber() const override { return com_number_; }
   // Sets the port to open next; 0 makes the next opening ask the chooser.
@@ -70,6 +83,14 @@ class ComPort : public QObject, public SerialPort {
   // Received bytes not read yet (also those still in QSerialPort's buffer).
   qsizetype Waiting() const { return Buffered() + (IsOpen() ? serial_.bytesAvailable() : 0); }
   void Close();
+
+  // The ports as this component lists and numbers them now (what its
+  // chooser is shown).
+  std::vector<PortEntry> ScanPorts() { return registry_.Scan(); }
+  // Opens the port of `entry`, an entry of such a list that the caller was
+  // told to use, as COM<entry.number>, without asking any chooser. Throws
+  // PortError as the first send does.
+  void OpenPort(const PortEntry& entry);
 
   // Delivers the announcement for bytes already waiting (the component
   // does it by itself after a handler that read some of them, or after

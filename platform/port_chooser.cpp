@@ -1,64 +1,17 @@
 #include "platform/port_chooser.h"
 
-#include <sys/stat.h>
-
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdlib>
 
-#include "platform/start_ahead.h"
-#include "platform/simulator_ports.h"
+#include "platform/com_port.h"
 
 namespace vardolin {
-
-std::string SerialByIdFolder() {
-  if (const char* folder = std::getenv("VARDOLIN_SERIAL_BY_ID_DIR"); folder && *folder) {
-    return folder;
-  }
-  return kSerialByIdFolder;
-}
-
-namespace {
-
-std::vector<SerialDevice> SystemSerialDevices() {
-  std::vector<SerialDevice> devices;
-  for (const QSerialPortInfo& info : AvailableSerialPorts()) {
-    SerialDevice device;
-    device.path = info.systemLocation().toStdString();
-    device.manufacturer = info.manufacturer().toStdString();
-    device.product = info.description().toStdString();
-    device.serial_number = info.serialNumber().toStdString();
-    if (info.hasVendorIdentifier()) device.vendor_id = info.vendorIdentifier();
-    if (info.hasProductIdentifier()) device.product_id = info.productIdentifier();
-    // The node of a USB adapter is made when it is plugged in.
-    struct stat node {};
-    if (::stat(device.path.c_str(), &node) == 0) {
-      device.appeared_ns =
-          static_cast<std::int64_t>(node.st_ctim.tv_sec) * 1000000000 + node.st_ctim.tv_nsec;
-    }
-    devices.push_back(std::move(device));
-  }
-  return devices;
-}
-
-}  // namespace
-
-PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder) {
-  PortSources sources;
-  sources.serial_devices = &SystemSerialDevices;
-  sources.by_id_links = [folder = std::move(by_id_folder)] { return ListByIdLinks(folder); };
-  sources.simulators = [folder = std::move(simulator_folder)] {
-    return ListPublishedPorts(folder);
-  };
-  return sources;
-}
 
 PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, QWidget* parent)
     : QDialog(parent), rescan_(std::move(rescan)) {
@@ -153,5 +106,14 @@ std::optional<int> PortChooser::Ask(const std::vector<PortEntry>& entries, Resca
   chooser.exec();
   return chooser.Chosen();
 }
+
+namespace {
+// A program linked with the dialog keeps it as the chooser of a ComPort built
+// without one, as before the serial-port component went without widgets.
+const bool kDialogIsDefaultChooser = [] {
+  ComPort::SetDefaultChooser(&PortChooser::Ask);
+  return true;
+}();
+}  // namespace
 
 }  // namespace vardolin

@@ -1,7 +1,7 @@
 #pragma once
 // The port chooser that the serial-port component shows when it must open a
-// port and no port number is set, and where the program's port list comes
-// from on this system.
+// port and no port number is set: the widgets part of the platform. Where the
+// port list comes from is platform/system_ports.h, on QtCore alone.
 
 #include <QDialog>
 #include <QTimer>
@@ -12,20 +12,11 @@
 #include <vector>
 
 #include "platform/port_list.h"
+#include "platform/system_ports.h"
 
 class QComboBox;
 
 namespace vardolin {
-
-// The folder of the by-id links: /dev/serial/by-id, or the folder named by
-// the environment variable VARDOLIN_SERIAL_BY_ID_DIR (the tests' fake
-// adapters).
-std::string SerialByIdFolder();
-
-// The system's ports: the serial devices that QSerialPortInfo finds, the
-// links of `by_id_folder`, and the simulators that publish their ports in
-// `simulator_folder`.
-PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder);
 
 // "Select Port": the two lines, a drop-down of the ports, OK (default) and
 // Cancel, centred on the screen. The entry most likely to be the unit is

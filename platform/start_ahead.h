@@ -8,19 +8,14 @@
 // database is read entry by entry for every terminal device; the chooser
 // lists them at every start). The program starts both the moment it starts;
 // the fonts are then ready when the window lays out its first text, and the
-// port chooser takes the listing.
+// port chooser takes the listing (AvailableSerialPorts, in
+// platform/system_ports.h, where the serial-port component finds it).
 
-#include <QList>
-#include <QSerialPortInfo>
+#include "platform/system_ports.h"
 
 namespace vardolin {
 
 // Starts the work on a worker thread (once).
 void StartAhead();
-
-// The serial devices: the listing started by StartAhead() the first time
-// after it (waiting for it if need be) unless it is more than two seconds
-// old; otherwise a fresh one.
-QList<QSerialPortInfo> AvailableSerialPorts();
 
 }  // namespace vardolin

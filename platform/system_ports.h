@@ -1,0 +1,36 @@
+#pragma once
+// Where the program's port list comes from on this system: the serial
+// devices that Qt SerialPort finds, the links of /dev/serial/by-id and the
+// ports of running unit simulators. The window's chooser and the headless
+// provisioning number the ports from the same sources, so COM<n> names the
+// same port in both.
+
+#include <QList>
+#include <QSerialPortInfo>
+#include <functional>
+#include <string>
+
+#include "platform/port_list.h"
+
+namespace vardolin {
+
+// The folder of the by-id links: /dev/serial/by-id, or the folder named by
+// the environment variable VARDOLIN_SERIAL_BY_ID_DIR (the tests' fake
+// adapters).
+std::string SerialByIdFolder();
+
+// The system's ports: the serial devices that QSerialPortInfo finds, the
+// links of `by_id_folder`, and the simulators that publish their ports in
+// `simulator_folder`.
+PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder);
+
+// Starts listing the machine's serial devices on a worker thread, once,
+// running `also` there first (the window's start-up reads its fonts there).
+void ListSerialPortsAhead(std::function<void()> also = {});
+
+// The serial devices: the listing started by ListSerialPortsAhead() the
+// first time after it (waiting for it if need be) unless it is more than two
+// seconds old; otherwise a fresh one. SystemPortSources() lists through it.
+QList<QSerialPortInfo> AvailableSerialPorts();
+
+}  // namespace vardolin
