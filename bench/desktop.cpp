@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/figures.h"
 #include "tests/unitsim/sim_process.h"
 
 namespace vardolin::bench {
@@ -48,13 +49,6 @@ using unitsim::testing::Child;
 using unitsim::testing::TempDir;
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Listens on the root window for top-level windows being mapped.
 class MapWatcher {

@@ -23,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -94,16 +95,6 @@ class CountingLog : public LogSurface {
   std::uint64_t sent_bytes = 0;
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
-};
-
-// The fakes of the engine tests keep every line; the benchmark empties them
-// once per session so that memory stays bounded.
-class KeepingLog : public testing::FakeLog {
- public:
-  void Forget() {
-    lines.clear();
-    sent.clear();
-  }
 };
 
 template <typename Log>
@@ -226,46 +217,36 @@ Session RecordSession() {
       }
     }
   };
-  const auto run = [&](Step step, bool record) {
-    if (record) raw.push_back({step});
+  const auto run = [&](Step step) {
+    raw.push_back({step});
     Apply(engine, Event{step, {}});
     drain();
   };
 
-  // One pass to settle the engine, a second one recorded: every replayed
-  // session starts in the state that a session leaves.
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool record = pass == 1;
-    const std::uint64_t bytes_before = engine.port.sent_bytes;
-    const std::uint64_t lines_before = engine.log.lines;
-    engine.port.sent_hash = BufferPort::Hash(0, "");
-    counter = &session.supervision_bytes;
-    run(Step::kForgetOperator, record);
-    for (int cycle = 0; cycle < 3; ++cycle) {
-      // Tick until the empty synchro bar makes the timer ask "AT+CREG?".
-      const std::uint64_t sent = engine.port.sent_bytes;
-      while (engine.port.sent_bytes == sent) run(Step::kTick, record);
-    }
-    counter = &session.phonebook_bytes;
-    run(Step::kLoadPhonebook, record);
-    run(Step::kSavePhonebook, record);
-    counter = &session.sms_bytes;
-    run(Step::kFillSlots, record);
-    run(Step::kSaveSms, record);
-    run(Step::kDeleteSms, record);
-    if (record) {
-      session.sent_hash = engine.port.sent_hash;
-      session.sent_bytes = engine.port.sent_bytes - bytes_before;
-      session.lines = engine.log.lines - lines_before;
-    } else {
-      session.supervision_bytes = session.phonebook_bytes = session.sms_bytes = 0;
-      raw.clear();
-      recorded.clear();
-    }
+  // Recorded from a fresh engine: each replay starts from a fresh one too,
+  // so the unit's answers meet the commands they answered (a replay into an
+  // engine left by an earlier session would send its questions at other
+  // ticks, and every answer after them would be taken for the wrong one).
+  counter = &session.supervision_bytes;
+  run(Step::kForgetOperator);
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    // Tick until the empty synchro bar makes the timer ask "AT+CREG?".
+    const std::uint64_t sent = engine.port.sent_bytes;
+    while (engine.port.sent_bytes == sent) run(Step::kTick);
   }
+  counter = &session.phonebook_bytes;
+  run(Step::kLoadPhonebook);
+  run(Step::kSavePhonebook);
+  counter = &session.sms_bytes;
+  run(Step::kFillSlots);
+  run(Step::kSaveSms);
+  run(Step::kDeleteSms);
+  session.sent_hash = engine.port.sent_hash;
+  session.sent_bytes = engine.port.sent_bytes;
+  session.lines = engine.log.lines;
   // The session ends with the link free, the phonebook as loaded and the
   // slots emptied by Delele SMSs.
-  if (!engine.state.DeviceReady || engine.phonebook.entries[17] != kFullPhonebook[16].second ||
+  if (!engine.state.DeviceReady || engine.phonebook.entries[17] != kEntryNumbers[16] ||
       !engine.sms.texts[6].empty() || engine.sms.memo.size() != 0) {
     std::fprintf(stderr, "engine bench: the recorded session did not run as the unit expects\n");
     std::exit(2);
@@ -302,33 +283,29 @@ const Session& TheSession() {
 template <typename Log>
 void ReplaySessions(benchmark::State& state) {
   const Session& session = TheSession();
-  Engine<Log> engine;
-  // A settling session, then a check that the replay does what the
-  // recording did.
+  auto engine = std::make_unique<Engine<Log>>();
   const auto replay_once = [&] {
-    for (const Event& event : session.events) Apply(engine, event);
+    for (const Event& event : session.events) Apply(*engine, event);
   };
   try {
+    // Once as a check: the replay must do what the recording did.
     replay_once();
-    engine.port.sent_hash = BufferPort::Hash(0, "");
-    const std::uint64_t bytes_before = engine.port.sent_bytes;
-    replay_once();
-    if (engine.port.sent_hash != session.sent_hash ||
-        engine.port.sent_bytes - bytes_before != session.sent_bytes) {
+    if (engine->port.sent_hash != session.sent_hash ||
+        engine->port.sent_bytes != session.sent_bytes) {
       state.SkipWithError("the replay sent other commands than the recording");
       return;
     }
     for (auto _ : state) {
+      state.PauseTiming();
+      engine = std::make_unique<Engine<Log>>();
+      state.ResumeTiming();
       replay_once();
-      if constexpr (std::is_same_v<Log, KeepingLog>) engine.log.Forget();
-      engine.sequences.progress.clear();
-      engine.sequences.reports.clear();
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
   }
-  benchmark::DoNotOptimize(engine.state.StepIndex);
+  benchmark::DoNotOptimize(engine->state.StepIndex);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(session.unit_bytes.size()));
   state.counters["lines_per_second"] = benchmark::Counter(
@@ -340,7 +317,7 @@ void BM_EngineCountingLog(benchmark::State& state) {
   ReplaySessions<CountingLog>(state);
 }
 void BM_EngineRecordingFakes(benchmark::State& state) {
-  ReplaySessions<KeepingLog>(state);
+  ReplaySessions<testing::FakeLog>(state);
 }
 
 // Rates are taken on the process's CPU time (Google Benchmark's default):

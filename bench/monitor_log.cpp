@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/figures.h"
+#include "bench/offscreen.h"
 #include "link/link_state.h"
 #include "platform/serial_port.h"
 #include "ui/tform1.h"
@@ -119,18 +121,6 @@ Memory MemoryNow() {
   const struct mallinfo2 info = ::mallinfo2();
   m.heap = static_cast<double>(info.uordblks + info.hblkhd);
   return m;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
-}
-double Max(const std::vector<double>& v) {
-  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
 // The window under test: TForm1 with the MONITOR page in front.
@@ -391,8 +381,4 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace vardolin::bench
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  return vardolin::bench::Run(argc, argv);
-}
+int main(int argc, char** argv) { return vardolin::bench::RunOffscreen(argc, argv, vardolin::bench::Run); }

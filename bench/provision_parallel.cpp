@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "tests/unitsim/sim_process.h"
 
 extern char** environ;
@@ -68,12 +69,6 @@ struct RunResult {
   double max_rss_mb = 0;
   std::vector<double> unit_seconds;  // from the report
 };
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 // The "seconds" column of each row of a CSV report (no cell of it holds a
 // comma here).

@@ -56,6 +56,8 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "bench/figures.h"
+#include "bench/offscreen.h"
 #include "bench/unit_contents.h"
 #include "platform/guard.h"
 #include "tests/unitsim/sim_process.h"
@@ -73,11 +75,6 @@ constexpr double kLineRate = 1920.0;
 constexpr int kDeadlineMs = 60000;
 const std::string kOk = "\r\nOK\r\n";
 
-// The six SMS slots: recipient edit and text edit.
-constexpr std::pair<const char*, const char*> kSlotEdits[6] = {
-    {"SMSPhone1", "SMSText1"}, {"SMSPhone2", "SMSText2"}, {"SMSPhone3", "SMStext3"},
-    {"SMSPhone4", "SMStext4"}, {"SMSPhone5", "SMStext5"}, {"SMSPhone6", "SMSText6"},
-};
 
 double Ms(SteadyClock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -89,13 +86,6 @@ double ThreadCpuMs() {
   ::getrusage(RUSAGE_THREAD, &usage);
   const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // ---- The sequences as the unit sees them -------------------------------------
@@ -114,8 +104,11 @@ std::vector<Step> LoadPhonebookSteps() {
 
 std::vector<Step> SavePhonebookSteps() {
   std::vector<Step> steps = {{0, "AT^SPBD=SM\r\n", kOk}};
-  for (const auto& [name, number] : kFullPhonebook) {
-    steps.push_back({200, std::string("AT+CPBW=,") + number + ",,\"" + name + "\"\r\n", kOk});
+  for (std::size_t i = 0; i < kEntryNumbers.size(); ++i) {
+    steps.push_back({200,
+                     std::string("AT+CPBW=,") + kEntryNumbers[i] + ",,\"" +
+                         std::string(kEntryNames[i]) + "\"\r\n",
+                     kOk});
   }
   steps.push_back({400, "AT+CPBR=1,100\r\n", kOk});
   return steps;
@@ -323,9 +316,9 @@ int Run(int argc, char** argv) {
 
   std::vector<Sequence> sequences = {
       {"Load PBook (17 entries)", "LoadPHONE", &TForm1::PHONE, LoadPhonebookSteps(), 2, "Credit",
-       kFullPhonebook[16].second},
+       kEntryNumbers[16]},
       {"Save PBook", "SavePhone", &TForm1::PHONE, SavePhonebookSteps(), 19, "MASTER8",
-       kFullPhonebook[7].second},
+       kEntryNumbers[7]},
       {"Save SMSs", "ButtonSaveSMS", &TForm1::SMS, SaveSmsSteps(), 13, "SMSText6",
        kSlotValues[5].second},
       {"Delele SMSs", "ButtonDeleteSMS", &TForm1::SMS, DeleteSmsSteps(), 6, "SMSPhone1", ""},
@@ -358,9 +351,9 @@ int Run(int argc, char** argv) {
       for (const Sequence& sequence : sequences) {
         if (std::string(sequence.button) == "ButtonSaveSMS") {
           for (int slot = 0; slot < 6; ++slot) {
-            qobject_cast<QLineEdit*>(form.control(kSlotEdits[slot].first))
+            qobject_cast<QLineEdit*>(form.control(SlotRecipientEdit(slot + 1)))
                 ->setText(QString::fromLatin1(kSlotValues[slot].first));
-            qobject_cast<QLineEdit*>(form.control(kSlotEdits[slot].second))
+            qobject_cast<QLineEdit*>(form.control(SlotTextEdit(slot + 1)))
                 ->setText(QString::fromLatin1(kSlotValues[slot].second));
           }
         }
@@ -403,7 +396,7 @@ int Run(int argc, char** argv) {
       }
     }
     // What the window shows after the last round must be what the SIM holds.
-    if (!failed && form.MASTER1->text() != QLatin1String(kFullPhonebook[0].second)) {
+    if (!failed && form.MASTER1->text() != QLatin1String(kEntryNumbers[0])) {
       std::fprintf(stderr, "bench_sequences: the phonebook did not come back as saved\n");
       failed = true;
     }
@@ -441,8 +434,4 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace vardolin::bench
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  return vardolin::bench::Run(argc, argv);
-}
+int main(int argc, char** argv) { return vardolin::bench::RunOffscreen(argc, argv, vardolin::bench::Run); }

@@ -5,32 +5,26 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "data/input_filters.h"
+#include "simcard/sim_operations.h"
 #include "unitsim/sim_file.h"
 
 namespace vardolin::bench {
 
-// The 17 named entries in write-step order, with realistic numbers.
-inline constexpr std::array<std::pair<const char*, const char*>, 17> kFullPhonebook = {{
-    {"MASTER1", "+420601100201"},
-    {"MASTER2", "+420601100202"},
-    {"MASTER3", "+420601100203"},
-    {"MASTER4", "+420601100204"},
-    {"MASTER5", "112"},
-    {"MASTER6", "+420777312459"},
-    {"MASTER7", "+420602555013"},
-    {"MASTER8", "+420731000418"},
-    {"TEST1", "+420603410001"},
-    {"TEST2", "+420603410002"},
-    {"TEST3", "+420603410003"},
-    {"TEST4", "+420603410004"},
-    {"TEST5", "+420604998877"},
-    {"TEST6", "+420604998878"},
-    {"TEST7", "0800123456"},
-    {"TEST8", "+420605000008"},
-    {"CRED", "*101#"},
-}};
+// The numbers of the 17 named entries (kEntryNames), in write-step order.
+inline constexpr std::array<const char*, 17> kEntryNumbers = {
+    "+420601100201", "+420601100202", "+420601100203", "+420601100204", "112",
+    "+420777312459", "+420602555013", "+420731000418", "+420603410001", "+420603410002",
+    "+420603410003", "+420603410004", "+420604998877", "+420604998878", "0800123456",
+    "+420605000008", "*101#",
+};
+
+// The edits of slot 1 to 6: recipient and text, as the window names them.
+inline std::string_view SlotRecipientEdit(int slot) { return kValueFields[16 + 2 * (slot - 1)].name; }
+inline std::string_view SlotTextEdit(int slot) { return kValueFields[17 + 2 * (slot - 1)].name; }
 
 // The six SMS slots: recipient and text (texts start with a blank, at most
 // 40 characters, as the window's filter leaves them).
@@ -47,8 +41,8 @@ inline constexpr const char* kCentre = "+420600000100";
 
 inline unitsim::SimCard BenchSimCard() {
   unitsim::SimCard card;
-  for (std::size_t i = 0; i < kFullPhonebook.size(); ++i) {
-    card.phonebook[i] = unitsim::PhonebookEntry{kFullPhonebook[i].second, kFullPhonebook[i].first};
+  for (std::size_t i = 0; i < kEntryNumbers.size(); ++i) {
+    card.phonebook[i] = unitsim::PhonebookEntry{kEntryNumbers[i], std::string(kEntryNames[i])};
   }
   for (std::size_t i = 0; i < kSlotValues.size(); ++i) {
     card.messages[i] = unitsim::Message{kSlotValues[i].first, kSlotValues[i].second,
