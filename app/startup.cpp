@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QTimer>
-#include <optional>
 
 #include "app/form_texts.h"
 #include "app/settings.h"
@@ -84,11 +83,8 @@ struct Program::Parts {
   LinkState state;
   ThreadPause pause;
   ComPort port;
-  SettingsLocation settings_path;
-  // Built once the port is open: the chooser is the first thing the
-  // technician sees, and it does not wait for the window to be built.
-  std::optional<TForm1> form;
-  std::optional<Startup> startup;
+  TForm1 form;
+  Startup startup;
 
   explicit Parts(const ProgramOptions& options)
       : port(nullptr, options.chooser ? options.chooser : AskWithDialog(),
@@ -97,41 +93,23 @@ struct Program::Parts {
                                                      ? SimulatorPortFolder()
                                                      : options.simulator_folder,
                                                  SerialByIdFolder())),
-        settings_path(options.settings_path.empty()
-                          ? ResolveSettingsLocation(OwnExecutablePath())
-                          : SettingsLocation(options.settings_path)) {}
-
-  // Asks for a port and opens it. A port that cannot be opened is reported
-  // and the chooser asked again; giving up (no port chosen) is an error.
-  void OpenFirstPort() {
-    for (;;) {
-      try {
-        port.EnsureOpen();
-        return;
-      } catch (const PortError& error) {
-        if (port.ComNumber() == 0) throw;
-        port.SetComNumber(0);
-        ShowErrorBox(error.what());
-      }
-    }
-  }
-
-  void BuildForm() {
-    form.emplace(state, port, pause);
-    startup.emplace(*form, state, port, settings_path);
+        form(state, port, pause),
+        startup(form, state, port,
+                options.settings_path.empty() ? ResolveSettingsLocation(OwnExecutablePath())
+                                              : SettingsLocation(options.settings_path)) {
     // The saved MONITOR log names the port it was taken on.
-    form->Monitor->SetPortDescription([this]() -> std::string {
+    form.Monitor->SetPortDescription([this]() -> std::string {
       if (port.ComNumber() == 0) return {};
       return "COM" + std::to_string(port.ComNumber()) + " (" + port.Device() + ")";
     });
-    QObject::connect(&port, &ComPort::TriggerAvail, &*form, &TForm1::ApdComPort1TriggerAvail);
-    QObject::connect(&port, &ComPort::LinkLost, &*form, [this](const std::string& message) {
-      form->LinkLost();
+    QObject::connect(&port, &ComPort::TriggerAvail, &form, &TForm1::ApdComPort1TriggerAvail);
+    QObject::connect(&port, &ComPort::LinkLost, &form, [this](const std::string& message) {
+      form.LinkLost();
       // One box per lost connection, shown once the port's own event is done.
-      QTimer::singleShot(0, &*form, [message] { ShowErrorBox(message); });
+      QTimer::singleShot(0, &form, [message] { ShowErrorBox(message); });
     });
-    QObject::connect(&port, &ComPort::LinkRestored, &*form, [this] { form->LinkRestored(); });
-    form->SetLifecycleHooks([this] { startup->FormCreate(); }, [this] { startup->FormClose(); });
+    QObject::connect(&port, &ComPort::LinkRestored, &form, [this] { form.LinkRestored(); });
+    form.SetLifecycleHooks([this] { startup.FormCreate(); }, [this] { startup.FormClose(); });
   }
 
   ComPort::Chooser AskWithDialog();
@@ -149,13 +127,11 @@ Program::Program(const ProgramOptions& options) : parts_(std::make_unique<Parts>
 Program::~Program() = default;
 
 bool Program::Start() {
-  if (!Guarded([this] { parts_->OpenFirstPort(); })) return false;
-  parts_->BuildForm();
-  parts_->form->FormCreate();
-  return parts_->startup->port_number() != 0;
+  parts_->form.FormCreate();
+  return parts_->startup.port_number() != 0;
 }
 
-TForm1& Program::form() { return *parts_->form; }
+TForm1& Program::form() { return parts_->form; }
 ComPort& Program::port() { return parts_->port; }
 LinkState& Program::state() { return parts_->state; }
 

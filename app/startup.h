@@ -1,8 +1,7 @@
 #pragma once
-// Start-up and shutdown: opens the port (the chooser comes first), builds
-// the window, reads the settings file, sends the first command, runs the
-// window only when that worked, and writes the settings file back when the
-// window is closed.
+// Start-up and shutdown: builds the window, reads the settings file, opens
+// the port by sending the first command, runs the window only when that
+// worked, and writes the settings file back when the window is closed.
 
 #include <QApplication>
 #include <filesystem>
@@ -36,13 +35,12 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Start-up: asks for a port and opens it, then builds the window, reads
-  // the settings file, sends "ATE" and sets the link's starting values.
-  // True when a port was opened: the window may be shown. An error on the
-  // way has been shown in the error box.
+  // Start-up as the window is built: reads the settings file, sends "ATE",
+  // which opens the port (asking for one first), and sets the link's
+  // starting values. True when a port was opened: the window may be shown.
+  // An error on the way has been shown in the error box.
   bool Start();
 
-  // The window: built by Start() once a port is open.
   TForm1& form();
   ComPort& port();
   LinkState& state();

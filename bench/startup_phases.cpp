@@ -1,5 +1,5 @@
 // Where the start-up time and memory go: the steps that the program takes
-// to its port chooser and then to its window, in the program's order, each
+// before the port chooser is on the screen, in the program's order, each
 // timed in a fresh process, with the CPU time the process used in the step
 // (all its threads) and the resident set after it. Used to explain the
 // start-up figure; it prints no figure of its own.
@@ -8,8 +8,9 @@
 //
 // As the program starts (app/main.cpp), a worker thread reads the font
 // configuration and lists the machine's serial devices from the first
-// moment, while the toolkit is set up (StartAhead); the chooser's first
-// text then finds the fonts ready, and the port list takes the listing. To show what that saves:
+// moment, while the toolkit and the window are set up (StartAhead); the
+// window's first text then finds the fonts ready, and the port list takes
+// the listing. To show what that saves:
 //  --in-place    does neither ahead: the fonts are read when the first text
 //                is laid out, the serial devices listed when the port list
 //                is made, both on the main thread, as the program did before;
@@ -92,7 +93,12 @@ int main(int argc, char** argv) {
     (void)label.sizeHint();
     phases.Mark("a label's text laid out (fonts)");
   }
-  // The program's order: the chooser first, the window once a port is open.
+  vardolin::LinkState state;
+  vardolin::ThreadPause pause;
+  vardolin::ComPort port(
+      nullptr, [](const std::vector<vardolin::PortEntry>&) { return std::optional<int>(); });
+  vardolin::TForm1 form(state, port, pause);
+  phases.Mark("TForm1 built");
   vardolin::PortRegistry registry(
       vardolin::SystemPortSources(vardolin::SimulatorPortFolder(), vardolin::SerialByIdFolder()));
   const auto entries = registry.Scan();
@@ -102,13 +108,6 @@ int main(int argc, char** argv) {
   chooser.show();
   (void)QTest::qWaitForWindowExposed(&chooser);
   phases.Mark("chooser built and exposed");
-  chooser.hide();
-  vardolin::LinkState state;
-  vardolin::ThreadPause pause;
-  vardolin::ComPort port(
-      nullptr, [](const std::vector<vardolin::PortEntry>&) { return std::optional<int>(); });
-  vardolin::TForm1 form(state, port, pause);
-  phases.Mark("TForm1 built");
   form.show();
   (void)QTest::qWaitForWindowExposed(&form);
   phases.Mark("window shown");

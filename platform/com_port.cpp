@@ -269,10 +269,6 @@ bool ComPort::TryReopen() {
   return true;
 }
 
-void ComPort::EnsureOpen() {
-  if (!lost_ && !serial_.isOpen()) Open();
-}
-
 void ComPort::PutString(std::string_view bytes) {
   // After a loss the technician has been told once; commands go nowhere
   // until the same device is back, instead of raising an error box per send.

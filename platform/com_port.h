@@ -83,9 +83,6 @@ class ComPort : public QObject, public SerialPort {
   // Received bytes not read yet (also those still in QSerialPort's buffer).
   qsizetype Waiting() const { return Buffered() + (IsOpen() ? serial_.bytesAvailable() : 0); }
   void Close();
-  // Opens the port now unless it is open or lost: asks the chooser first
-  // when no port number is set. Throws PortError as a send would.
-  void EnsureOpen();
 
   // The ports as this component lists and numbers them now (what its
   // chooser is shown).

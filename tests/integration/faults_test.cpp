@@ -13,13 +13,13 @@
 #include <csignal>
 #include <thread>
 
+#include <QPlainTextEdit>
 #include <QEventLoop>
 #include <QTimer>
 #include <QSerialPort>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include "tests/support/deadline.h"
 #include "platform/com_port.h"
@@ -63,9 +63,9 @@ struct SilentUnit {
         PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }};
     options.settings_path = dir / "vardolin.ini";
     program = std::make_unique<Program>(options);
-    if (!program->Start()) throw std::runtime_error("start-up opened no port");
     form = &program->form();
     form->timer()->stop();  // the test ticks the timer itself
+    EXPECT_TRUE(program->Start());
     EXPECT_EQ(unit.Read(5), "ATE\r\n");
     unit.Write("\r\nOK\r\n");
     EXPECT_TRUE(QTest::qWaitFor([this] { return program->state().DeviceReady; }, vardolin::testing::kDeadlineMs));

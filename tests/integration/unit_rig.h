@@ -147,17 +147,16 @@ class UnitRig {
     options.simulator_folder = dir_ / "ports";
     options.settings_path = dir_ / "vardolin.ini";
     program_ = std::make_unique<Program>(options);
-    // Start-up as the program runs it: the chooser, then the window and
-    // "ATE", whose "OK" does not ask for the SMS centre.
-    if (!program_->Start()) throw std::runtime_error("start-up opened no port");
-    // Before the event loop first runs (nothing has ticked or been
-    // reported yet): the reports that would open the modal report box are
-    // recorded instead, and the test drives the supervision timer itself
-    // (Timer1Timer): left running, it would grey the device buttons a second
-    // after the window opens and ask the unit for its registration in the
-    // middle of a sequence, at a moment the test does not choose.
+    // The reports that would open the modal report box, recorded instead.
     form().SetReportShower([this](const SequenceReport& report) { shown_.push_back(report); });
+    // The test drives the supervision timer itself (Timer1Timer): left
+    // running, it would grey the device buttons a second after the window
+    // opens and ask the unit for its registration in the middle of a
+    // sequence, at a moment the test does not choose.
     form().timer()->stop();
+    // Start-up as the program runs it: "ATE" opens the port through the
+    // chooser, and its "OK" does not ask for the SMS centre.
+    if (!program_->Start()) throw std::runtime_error("start-up opened no port");
     form().show();
     if (!QTest::qWaitForWindowExposed(&form())) throw std::runtime_error("window not shown");
     if (!WaitFor([this] { return state().DeviceReady; }))
