@@ -13,7 +13,6 @@
 #include <csignal>
 #include <thread>
 
-#include <QPlainTextEdit>
 #include <QEventLoop>
 #include <QTimer>
 #include <QSerialPort>
