@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "data/input_filters.h"
+#include "fuzz/check.h"
 #include "platform/error.h"
 #include "simcard/unit_engine.h"
 #include "tests/support/fakes.h"
@@ -68,16 +69,6 @@
 using namespace vardolin;
 
 namespace {
-
-// Aborts with the line of the failed check, so that a crash report says
-// which property broke.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "link_fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
 
 enum Event : std::uint8_t {
   kBytes = 0x00,  // not an event byte: what the unit sent arrives

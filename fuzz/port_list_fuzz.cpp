@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/port_list.h"
 
 namespace {
@@ -30,16 +31,6 @@ using vardolin::PortKind;
 using vardolin::PortSources;
 using vardolin::PublishedPort;
 using vardolin::SerialDevice;
-
-// Aborts with the line of the failed check, so that a crash report says
-// which property broke.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "port_list_fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
 
 void CheckText(const std::string& text, std::size_t max) {
   Check(text.size() <= max);

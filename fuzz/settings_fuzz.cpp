@@ -25,18 +25,9 @@
 #include "app/ini_file.h"
 #include "app/settings.h"
 #include "app/text_codec.h"
+#include "fuzz/check.h"
 
 namespace {
-
-// Aborts with the line of the failed check, so that a crash report says
-// which property broke.
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "settings_fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
 
 struct MapTarget : vardolin::TextTarget {
   std::map<std::string, std::string, std::less<>> captions, hints;

@@ -12,34 +12,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/error.h"
 #include "provision/report.h"
 #include "simcard/sim_operations.h"
-#include "platform/error.h"
+#include "tests/support/temp_dir.h"
 
 namespace vardolin::provision {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// A folder of the test's own, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/provision-report-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using vardolin::testing::TempDir;
 
 struct Worded {
   Outcome outcome;

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace vardolin::unitsim::testing {
 
 using namespace std::chrono_literals;
@@ -40,25 +42,7 @@ inline bool WaitUntil(const std::function<bool()>& condition,
   return true;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/unitsim-test-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using vardolin::testing::TempDir;
 
 // The user the tests drop to when they play another local user.
 inline constexpr uid_t kNobody = 65534;
