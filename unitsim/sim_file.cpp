@@ -219,6 +219,9 @@ SimCard ParseSimFile(std::string_view text, std::string_view origin) {
         const int index = parser.Index(key, kPhonebookSize);
         if (values.size() != 2) parser.Fail("a phonebook entry is \"number\",\"name\"");
         if (card.phonebook[index - 1]) parser.Fail("location " + std::to_string(index) + " twice");
+        // A location the SIM holds has a number; an empty one is written
+        // by leaving the line out.
+        if (values[0].empty()) parser.Fail("location " + std::to_string(index) + " has no number");
         switch (CheckNumber(values[0], kMaxNumberDigits)) {
           case NumberProblem::kNone:
             break;

@@ -85,6 +85,7 @@ TEST(UnitsimSimFile, RefusesWhatASimCannotHoldNamingTheLine) {
       {"[phonebook]\n1 = \"1\",\"123456789012345\"\n", "name longer than 14"},
       {"[phonebook]\n1 = \"123456789012345678901\",\"A\"\n", "number longer than 20"},
       {"[phonebook]\n1 = \"12x\",\"A\"\n", "cannot store"},
+      {"[phonebook]\n6 = \"\",\"+0<\"\n", ":2: location 6 has no number"},
       {"[phonebook]\n1 = \"1\"\n", "\"number\",\"name\""},
       {"[phonebook]\n1 = \"1\",\"A\n", "missing closing double quote"},
       {"[phonebook]\n1 = 1,\"A\"\n", "expected a text in double quotes"},
