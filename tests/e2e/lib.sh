@@ -93,10 +93,17 @@ trap on_exit EXIT
 trap 'exit 130' INT TERM
 
 # wait_until DESCRIPTION SECONDS COMMAND...: polls COMMAND until it succeeds;
-# fails the case when SECONDS pass first.
+# fails the case when SECONDS times E2E_WAIT_SCALE (default 6) pass first.
+# SECONDS is what the wait takes on a quiet machine at the most; the factor
+# leaves room for a loaded one (a sanitizer build beside a package build),
+# and costs nothing when the condition comes. Waits that expect nothing to
+# happen use poll_for with their own time and are not stretched.
 wait_until() {
   local what=$1 seconds=$2
   shift 2
+  local scale=${E2E_WAIT_SCALE:-6}
+  [[ $scale =~ ^[1-9][0-9]?$ ]] || scale=6
+  seconds=$((seconds * scale))
   poll_for "$seconds" "$@" || fail "timed out after ${seconds} s waiting for: $what"
 }
 # poll_for SECONDS COMMAND...: polls COMMAND; 1 when SECONDS pass first.

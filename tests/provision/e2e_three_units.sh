@@ -37,9 +37,10 @@ for unit in 1 2 3; do
     --dump-state "$dir/unit$unit.state" "${faults[@]}" >"$dir/sim$unit.out" 2>&1 &
   pids+=($!)
 done
-# Each simulator prints its device once its port is published.
+# Each simulator prints its device once its port is published (two minutes
+# at the most: the machine may be busy with a sanitizer build).
 for unit in 1 2 3; do
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 2400); do
     [ -s "$dir/sim$unit.out" ] && [ -L "$dir/ports/unit$unit" ] && break
     sleep 0.05
   done
@@ -47,8 +48,10 @@ for unit in 1 2 3; do
 done
 
 status=0
+# A generous time limit: none of these units falls silent, and a loaded
+# machine must not make one look so.
 "$VARDOLIN_PROVISION" --data "$dir/unit.kvt" --simulator-folder "$dir/ports" \
-  --all-simulators --report "$dir/report.csv" >"$dir/output.txt" 2>&1 || status=$?
+  --timeout 60 --all-simulators --report "$dir/report.csv" >"$dir/output.txt" 2>&1 || status=$?
 cat "$dir/output.txt"
 [ "$status" = 1 ] || fail "exit status $status, expected 1 (a unit failed)"
 grep -q '^3 units: 2 verified, 1 failed, 0 interrupted\.$' "$dir/output.txt" ||
