@@ -24,6 +24,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "platform/guard.h"
+#include "platform/simulator_ports.h"
 #include "tests/platform/pty_peer.h"
 #include "tests/support/fakes.h"
 #include "ui/controls.h"
@@ -219,10 +220,18 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
   SetErrorReporter([&errors](const std::string& m) { errors.push_back(m); });
 
   ProgramOptions options;
-  options.chooser = [](const std::vector<PortEntry>& e) -> std::optional<int> {
-    return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+  // The unit's own entry, whatever else the machine lists.
+  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
+    for (const PortEntry& entry : e) {
+      if (entry.device == device) return entry.number;
+    }
+    return std::nullopt;
   };
-  options.simulator_folder = (dir / "sims").string();
+  // The pseudo-terminal listed as a simulator's published port, and no
+  // other port of the machine.
+  const PublishedPort published{(dir / "sims" / "sim-1").string(), unit.device()};
+  options.sources =
+      PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }};
   options.settings_path = ini;
   QImage shown, direct, latin1;
   QString text;
@@ -275,10 +284,18 @@ TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
   SetErrorReporter([&errors](const std::string& m) { errors.push_back(m); });
 
   ProgramOptions options;
-  options.chooser = [](const std::vector<PortEntry>& e) -> std::optional<int> {
-    return e.empty() ? std::nullopt : std::optional<int>(e.back().number);
+  // The unit's own entry, whatever else the machine lists.
+  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
+    for (const PortEntry& entry : e) {
+      if (entry.device == device) return entry.number;
+    }
+    return std::nullopt;
   };
-  options.simulator_folder = (dir / "sims").string();
+  // The pseudo-terminal listed as a simulator's published port, and no
+  // other port of the machine.
+  const PublishedPort published{(dir / "sims" / "sim-1").string(), unit.device()};
+  options.sources =
+      PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }};
   options.settings_path = ini;
   bool open_after_close = false;
   QString caption;
@@ -293,7 +310,7 @@ TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
   SetErrorReporter({});
   EXPECT_EQ(caption, "Load PBook");  // the start could not read it: defaults
   EXPECT_TRUE(open_after_close);
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
   EXPECT_EQ(errors[0], "Unable to read " + ini.string());
   // The second close wrote the file, keeping the text the window never had.
   const IniFile written = IniFile::Load(ini);
