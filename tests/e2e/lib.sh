@@ -73,6 +73,12 @@ on_exit() {
       echo "The simulator's SIM at the failure:" >&2
       sed -n '/^\[phonebook\]/,$p' "$WORK/sim.dump" | grep -v '^$' | sed 's/^/  /' >&2
     fi
+    # A program still running at the failure: where each of its threads
+    # stands (kept as app.stacks when gdb is there).
+    if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null && command -v gdb >/dev/null; then
+      timeout 60 gdb -p "$APP_PID" -batch -ex "thread apply all bt" >"$keep/app.stacks" 2>&1 || true
+      echo "vardolin was still running; its threads' stacks: $keep/app.stacks" >&2
+    fi
     if [ -s "$WORK/app.err" ]; then
       echo "vardolin's error output (last lines):" >&2
       tail -n 20 "$WORK/app.err" | sed 's/^/  /' >&2
