@@ -201,6 +201,25 @@ TEST(app_Translations, FitCheckFindsCaptionsThatAreTooLong) {
   EXPECT_EQ(problems[4].rfind("PageControl2 tabs:", 0), 0u);
 }
 
+// The program on a pseudo-terminal listed as a simulator's published port
+// at `link`, with no other port of the machine, and the settings file `ini`.
+ProgramOptions OptionsFor(const PtyPeer& unit, const std::filesystem::path& link,
+                          const std::filesystem::path& ini) {
+  std::filesystem::create_symlink(unit.device(), link);
+  ProgramOptions options;
+  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
+    for (const PortEntry& entry : e) {
+      if (entry.device == device) return entry.number;
+    }
+    return std::nullopt;
+  };
+  const PublishedPort published{link.string(), unit.device()};
+  options.sources =
+      PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }};
+  options.settings_path = ini;
+  return options;
+}
+
 // Through the real start-up: a settings file saved as UTF-8 with a Czech
 // caption shows "Načíst" on the button, pixel for pixel the same as the
 // button with that text set directly, and not the bytes read as Latin-1.
@@ -215,24 +234,10 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
     out << "[Language]\nLanguage=\xC4\x8C" "e\xC5\xA1tina\nLoad PBook=" << nacist << "\n";
   }
   PtyPeer unit;
-  std::filesystem::create_symlink(unit.device(), dir / "sims" / "sim-1");
   std::vector<std::string> errors;
   SetErrorReporter([&errors](const std::string& m) { errors.push_back(m); });
 
-  ProgramOptions options;
-  // The unit's own entry, whatever else the machine lists.
-  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
-    for (const PortEntry& entry : e) {
-      if (entry.device == device) return entry.number;
-    }
-    return std::nullopt;
-  };
-  // The pseudo-terminal listed as a simulator's published port, and no
-  // other port of the machine.
-  const PublishedPort published{(dir / "sims" / "sim-1").string(), unit.device()};
-  options.sources =
-      PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }};
-  options.settings_path = ini;
+  ProgramOptions options = OptionsFor(unit, dir / "sims" / "sim-1", ini);
   QImage shown, direct, latin1;
   QString text;
   options.on_shown = [&](TForm1& form, ComPort&) {
@@ -279,24 +284,10 @@ TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
     out << contents;
   }
   PtyPeer unit;
-  std::filesystem::create_symlink(unit.device(), dir / "sims" / "sim-1");
   std::vector<std::string> errors;
   SetErrorReporter([&errors](const std::string& m) { errors.push_back(m); });
 
-  ProgramOptions options;
-  // The unit's own entry, whatever else the machine lists.
-  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
-    for (const PortEntry& entry : e) {
-      if (entry.device == device) return entry.number;
-    }
-    return std::nullopt;
-  };
-  // The pseudo-terminal listed as a simulator's published port, and no
-  // other port of the machine.
-  const PublishedPort published{(dir / "sims" / "sim-1").string(), unit.device()};
-  options.sources =
-      PortSources{{}, {}, [published] { return std::vector<PublishedPort>{published}; }};
-  options.settings_path = ini;
+  ProgramOptions options = OptionsFor(unit, dir / "sims" / "sim-1", ini);
   bool open_after_close = false;
   QString caption;
   options.on_shown = [&](TForm1& form, ComPort&) {
