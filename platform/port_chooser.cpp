@@ -28,8 +28,12 @@ PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, Q
   connect(ports_, &QComboBox::activated, this, [this] { picked_ = true; });
   ShowEntries(entries);
   layout->addWidget(ports_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  // OK and Cancel in the platform's order. Not the box's standard buttons:
+  // those look up icons in the desktop's icon theme and load its image
+  // plugins, which took a fifth of the time from launch to this dialog.
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+  buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

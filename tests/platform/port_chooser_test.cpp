@@ -65,8 +65,16 @@ TEST(PortChooser, ShowsItsTextsAndPreselectsTheLikeliestUnit) {
                                              "Please choose another port."}));
   auto* buttons = chooser.findChild<QDialogButtonBox*>();
   ASSERT_NE(buttons, nullptr);
-  EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  EXPECT_TRUE(buttons->button(QDialogButtonBox::Ok)->isDefault());
+  std::vector<std::pair<std::string, QDialogButtonBox::ButtonRole>> shown;
+  for (QAbstractButton* button : buttons->buttons()) {
+    shown.emplace_back(button->text().toStdString(), buttons->buttonRole(button));
+  }
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, QDialogButtonBox::ButtonRole>>{
+                       {"&OK", QDialogButtonBox::AcceptRole},
+                       {"&Cancel", QDialogButtonBox::RejectRole}}));
+  auto* ok = qobject_cast<QPushButton*>(buttons->buttons().value(0));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(ok->isDefault());
 
   QComboBox* ports = PortsOf(chooser);
   ASSERT_NE(ports, nullptr);
@@ -100,6 +108,26 @@ TEST(PortChooser, CancelAndAnEmptyListChooseNothing) {
     chooser.show();
     QTest::keyClick(&chooser, Qt::Key_Escape);
     EXPECT_EQ(chooser.Chosen(), std::nullopt);
+  }
+  // The buttons themselves: Cancel rejects even with a port selected, OK
+  // takes the selected port.
+  for (const auto& [role, chosen] :
+       {std::pair{QDialogButtonBox::RejectRole, std::optional<int>()},
+        std::pair{QDialogButtonBox::AcceptRole, std::optional<int>(1)}}) {
+    FakeSystem system;
+    system.devices = {Uart("/dev/ttyS0")};
+    PortRegistry registry(system.sources());
+    PortChooser chooser(registry.Scan());
+    chooser.show();
+    auto* buttons = chooser.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* b : buttons->buttons()) {
+      if (buttons->buttonRole(b) == role) button = b;
+    }
+    ASSERT_NE(button, nullptr) << role;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(chooser.Chosen(), chosen) << button->text().toStdString();
   }
 }
 
