@@ -5,6 +5,13 @@
 //    empty window mapped); then the resident memory of each with its window
 //    shown (Vardolin after the simulator's port was chosen in the chooser
 //    with the keyboard, as a technician does).
+//    Both run as in a desktop session, with the D-Bus session bus that
+//    bench/run starts for them (DBUS_SESSION_BUS_ADDRESS). Without one, the
+//    toolkit's accessibility bridge has libdbus try to start a bus (a fork
+//    and exec of dbus-launch) and waits for it: the minimal program after
+//    its window is mapped, Vardolin at the window's first text, before the
+//    chooser. A run without a bus prints its launch figure apart, for
+//    information.
 //  - idle: the CPU time that Vardolin uses with its window shown and the
 //    unit silent, as the scheduler counts it in nanoseconds
 //    (/proc/<pid>/task/*/schedstat; utime + stime of /proc/<pid>/stat, in
@@ -295,7 +302,17 @@ int Main(int argc, char** argv) {
                   *std::max_element(v.begin(), v.end()) / scale);
     return std::string(text);
   };
-  if (runs > 0) {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const bool with_bus = bus != nullptr && *bus != '\0';
+  if (runs > 0 && !with_bus) {
+    const double tv = Median(t_var), tm = Median(t_min);
+    std::printf(
+        "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window, no D-Bus "
+        "session bus|%.0f ms vs %.0f ms (x%.2f)|(information)|-|median of %d, ranges %s and %s "
+        "ms\n",
+        tv, tm, tv / tm, runs, range(t_var, 1).c_str(), range(t_min, 1).c_str());
+  }
+  if (runs > 0 && with_bus) {
     const double tv = Median(t_var), tm = Median(t_min), mv = Median(m_var), mm = Median(m_min);
     std::printf(
         "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window|%.0f ms vs %.0f "
