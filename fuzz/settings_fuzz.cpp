@@ -32,17 +32,28 @@ namespace {
 struct MapTarget : vardolin::TextTarget {
   std::map<std::string, std::string, std::less<>> captions, hints;
   vardolin::WindowPosition position;
-  void SetCaption(std::string_view c, std::string_view t) override { captions[std::string(c)] = t; }
+  void SetCaption(std::string_view c, std::string_view t) override { Set(captions, c, t); }
   std::string Caption(std::string_view c) const override {
     auto it = captions.find(c);
     return it == captions.end() ? std::string() : it->second;
   }
-  void SetHint(std::string_view c, std::string_view t) override { hints[std::string(c)] = t; }
+  void SetHint(std::string_view c, std::string_view t) override { Set(hints, c, t); }
   std::string Hint(std::string_view c) const override {
     auto it = hints.find(c);
     return it == hints.end() ? std::string() : it->second;
   }
   void SetPosition(int left, int top) override { position = {left, top}; }
+
+  // A control that is there already keeps its key (making a new one for
+  // every call took a tenth of the time of an input).
+  static void Set(std::map<std::string, std::string, std::less<>>& texts, std::string_view control,
+                  std::string_view text) {
+    if (const auto it = texts.find(control); it != texts.end()) {
+      it->second.assign(text);
+    } else {
+      texts.emplace(control, text);
+    }
+  }
   vardolin::WindowPosition Position() const override { return position; }
 };
 
