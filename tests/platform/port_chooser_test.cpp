@@ -109,8 +109,11 @@ TEST(PortChooser, CancelAndAnEmptyListChooseNothing) {
     QTest::keyClick(&chooser, Qt::Key_Escape);
     EXPECT_EQ(chooser.Chosen(), std::nullopt);
   }
-  // The buttons themselves: Cancel rejects even with a port selected, OK
-  // takes the selected port.
+}
+
+// The buttons themselves: Cancel rejects even with a port selected, OK
+// takes the selected port.
+TEST(PortChooser, CancelRejectsAndOkTakesTheSelectedPort) {
   for (const auto& [role, chosen] :
        {std::pair{QDialogButtonBox::RejectRole, std::optional<int>()},
         std::pair{QDialogButtonBox::AcceptRole, std::optional<int>(1)}}) {
