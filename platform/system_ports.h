@@ -1,14 +1,13 @@
 #pragma once
 // Where the program's port list comes from on this system: the serial
-// devices that Qt SerialPort finds, the links of /dev/serial/by-id and the
+// devices of the kernel's device tree, the links of /dev/serial/by-id and the
 // ports of running unit simulators. The window's chooser and the headless
 // provisioning number the ports from the same sources, so COM<n> names the
 // same port in both.
 
-#include <QList>
-#include <QSerialPortInfo>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/port_list.h"
 
@@ -19,8 +18,9 @@ namespace vardolin {
 // adapters).
 std::string SerialByIdFolder();
 
-// The system's ports: the serial devices that QSerialPortInfo finds, the
-// links of `by_id_folder`, and the simulators that publish their ports in
+// The system's ports: the serial devices of the kernel's device tree
+// (tty_devices.h; what Qt SerialPort finds where there is none), the links
+// of `by_id_folder`, and the simulators that publish their ports in
 // `simulator_folder`.
 PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder);
 
@@ -31,6 +31,6 @@ void ListSerialPortsAhead(std::function<void()> also = {});
 // The serial devices: the listing started by ListSerialPortsAhead() the
 // first time after it (waiting for it if need be) unless it is more than two
 // seconds old; otherwise a fresh one. SystemPortSources() lists through it.
-QList<QSerialPortInfo> AvailableSerialPorts();
+std::vector<SerialDevice> AvailableSerialDevices();
 
 }  // namespace vardolin
