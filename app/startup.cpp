@@ -116,10 +116,13 @@ struct Program::Parts {
 };
 
 // The modal "Select Port" dialog, which looks again through the port's own
-// list while it is open, so that the numbers stay those of this run.
+// list while it is open, so that the numbers stay those of this run. It is
+// set in the window's font: the dialog is part of the window's start, and a
+// second font would have to be loaded for it before it can be shown (a few
+// milliseconds of the start-up).
 ComPort::Chooser Program::Parts::AskWithDialog() {
   return [this](const std::vector<PortEntry>& entries) {
-    return PortChooser::Ask(entries, [this] { return port.ScanPorts(); });
+    return PortChooser::Ask(entries, [this] { return port.ScanPorts(); }, form.font());
   };
 }
 

@@ -13,9 +13,12 @@
 
 namespace vardolin {
 
-PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, QWidget* parent)
+PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, QWidget* parent,
+                         const std::optional<QFont>& font)
     : QDialog(parent), rescan_(std::move(rescan)) {
   setObjectName("PortChooser");
+  // Set before the controls are made, which then take it over as they are.
+  if (font) setFont(*font);
   setWindowTitle("Select Port");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("The configured serial port is not valid.", this));
@@ -105,8 +108,9 @@ std::optional<int> PortChooser::Chosen() const {
   return ports_->currentData().toInt();
 }
 
-std::optional<int> PortChooser::Ask(const std::vector<PortEntry>& entries, Rescan rescan) {
-  PortChooser chooser(entries, std::move(rescan));
+std::optional<int> PortChooser::Ask(const std::vector<PortEntry>& entries, Rescan rescan,
+                                    const std::optional<QFont>& font) {
+  PortChooser chooser(entries, std::move(rescan), nullptr, font);
   chooser.exec();
   return chooser.Chosen();
 }
@@ -115,7 +119,9 @@ namespace {
 // A program linked with the dialog keeps it as the chooser of a ComPort built
 // without one, as before the serial-port component went without widgets.
 const bool kDialogIsDefaultChooser = [] {
-  ComPort::SetDefaultChooser(&PortChooser::Ask);
+  ComPort::SetDefaultChooser([](const std::vector<PortEntry>& entries, PortChooser::Rescan rescan) {
+    return PortChooser::Ask(entries, std::move(rescan));
+  });
   return true;
 }();
 }  // namespace

@@ -4,6 +4,7 @@
 // port list comes from is platform/system_ports.h, on QtCore alone.
 
 #include <QDialog>
+#include <QFont>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -28,8 +29,10 @@ class PortChooser : public QDialog {
  public:
   using Rescan = std::function<std::vector<PortEntry>()>;
 
+  // `font`, when given, is the dialog's font (the program gives it its
+  // window's); otherwise the application's.
   explicit PortChooser(const std::vector<PortEntry>& entries, Rescan rescan = {},
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, const std::optional<QFont>& font = {});
 
   // The number of the chosen entry; nothing on Cancel or on OK with an
   // empty list.
@@ -39,7 +42,8 @@ class PortChooser : public QDialog {
   void Refresh();
 
   // Shows the dialog modally and returns the choice.
-  static std::optional<int> Ask(const std::vector<PortEntry>& entries, Rescan rescan = {});
+  static std::optional<int> Ask(const std::vector<PortEntry>& entries, Rescan rescan = {},
+                                const std::optional<QFont>& font = {});
 
  private:
   void ShowEntries(const std::vector<PortEntry>& entries);
@@ -49,7 +53,7 @@ class PortChooser : public QDialog {
   Rescan rescan_;
   QTimer refresh_;
   std::vector<std::pair<int, std::string>> shown_;  // number and label of each item
-  bool picked_ = false;  // the technician chose an entry himself
+  bool picked_ = false;                             // the technician chose an entry himself
 };
 
 // How often the open chooser looks for ports again.

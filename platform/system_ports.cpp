@@ -1,6 +1,8 @@
 #include "platform/system_ports.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSerialPortInfo>
 #include <chrono>
@@ -73,6 +75,12 @@ void ListSerialPortsAhead(std::function<void()> also) {
   ahead.started = true;
   ahead.started_at = Clock::now();
   ahead.devices = std::async(std::launch::async, [also = std::move(also)] {
+#ifdef __linux__
+    // Work for idle time only: it must not slow down the thread that starts
+    // the toolkit, which takes the results if they are ready and otherwise
+    // does without (this thread's nice value alone).
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+#endif
     if (also) also();
     return ListSerialDevices();
   });
@@ -80,14 +88,17 @@ void ListSerialPortsAhead(std::function<void()> also) {
 
 std::vector<SerialDevice> AvailableSerialDevices() {
   Ahead& ahead = Work();
-  std::future<std::vector<SerialDevice>> listed;
   {
     const std::lock_guard<std::mutex> lock(ahead.mutex);
-    if (ahead.devices.valid()) listed = std::move(ahead.devices);
-  }
-  if (listed.valid()) {
-    std::vector<SerialDevice> devices = listed.get();
-    if (Clock::now() - ahead.started_at <= kFreshFor) return devices;
+    // The listing done ahead, once, when it is done and fresh; never waited
+    // for (a busy machine may give its thread no time): listing here takes
+    // about a millisecond. An unfinished one stays where it is, so that
+    // nothing here waits for its thread to end.
+    if (ahead.devices.valid() &&
+        ahead.devices.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      std::vector<SerialDevice> devices = ahead.devices.get();
+      if (Clock::now() - ahead.started_at <= kFreshFor) return devices;
+    }
   }
   return ListSerialDevices();
 }

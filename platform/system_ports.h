@@ -26,11 +26,14 @@ PortSources SystemPortSources(std::string simulator_folder, std::string by_id_fo
 
 // Starts listing the machine's serial devices on a worker thread, once,
 // running `also` there first (the window's start-up reads its fonts there).
+// The thread runs at the lowest priority: it takes only time that nothing
+// else wants.
 void ListSerialPortsAhead(std::function<void()> also = {});
 
 // The serial devices: the listing started by ListSerialPortsAhead() the
-// first time after it (waiting for it if need be) unless it is more than two
-// seconds old; otherwise a fresh one. SystemPortSources() lists through it.
+// first time after it when that is done and at most two seconds old;
+// otherwise a fresh one (it is never waited for). SystemPortSources() lists
+// through it.
 std::vector<SerialDevice> AvailableSerialDevices();
 
 }  // namespace vardolin

@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/deadline.h"
 #include "app/startup.h"
 #include "platform/simulator_ports.h"
 #include "platform/guard.h"
+#include "platform/port_chooser.h"
 #include "tests/platform/pty_peer.h"
 #include "ui/tform1.h"
 
@@ -53,6 +57,34 @@ TEST(Startup, CancelledChooserEndsWithAnErrorAndNoWindowNoSettingsFile) {
   EXPECT_FALSE(shown);
   ASSERT_EQ(f.errors.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(f.ini()));
+}
+
+// The program's own chooser (no chooser handed in) is set in the window's
+// font, as are its controls.
+TEST(Startup, TheChooserShowsInTheWindowsFont) {
+  Fixture f;
+  ProgramOptions options;
+  options.simulator_folder = f.folder();
+  options.settings_path = f.ini();
+  std::optional<QFont> chooser_font, list_font, window_font;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* chooser = qobject_cast<PortChooser*>(QApplication::activeModalWidget());
+    if (chooser == nullptr) return;
+    chooser_font = chooser->font();
+    if (auto* list = chooser->findChild<QComboBox*>("Ports")) list_font = list->font();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* form = qobject_cast<TForm1*>(widget)) window_font = form->font();
+    }
+    chooser->reject();
+  });
+  poll.start(10);
+  EXPECT_EQ(RunProgram(*qApp, options), 1);  // cancelled
+  ASSERT_TRUE(chooser_font && list_font && window_font);
+  EXPECT_EQ(window_font->family(), "Liberation Sans");
+  EXPECT_EQ(*chooser_font, *window_font);
+  EXPECT_EQ(*list_font, *window_font);
+  EXPECT_NE(*chooser_font, QApplication::font());
 }
 
 TEST(Startup, OpenedPortGetsAteFirstAndTheWindowShowsAtTheStoredPlace) {
