@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   const auto entries = registry.Scan();
   phases.Mark(in_place ? "port list (serial devices listed here)"
                        : "port list (listing taken from ahead)");
-  vardolin::PortChooser chooser(entries);
+  vardolin::PortChooser chooser(entries, {}, nullptr, form.font());  // as the program shows it
   chooser.show();
   (void)QTest::qWaitForWindowExposed(&chooser);
   phases.Mark("chooser built and exposed");

@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <optional>
