@@ -76,9 +76,10 @@ void ListSerialPortsAhead(std::function<void()> also) {
   ahead.started_at = Clock::now();
   ahead.devices = std::async(std::launch::async, [also = std::move(also)] {
 #ifdef __linux__
-    // Work for idle time only: it must not slow down the thread that starts
-    // the toolkit, which takes the results if they are ready and otherwise
-    // does without (this thread's nice value alone).
+    // Idle time only: this work must not slow down the thread that starts
+    // the toolkit, which takes the results when they are ready and otherwise
+    // does the work itself. (On Linux the nice value set for a thread's own
+    // id is that thread's alone.)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 #endif
     if (also) also();
