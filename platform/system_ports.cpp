@@ -1,7 +1,6 @@
 #include "platform/system_ports.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSerialPortInfo>
@@ -50,11 +49,7 @@ std::vector<SerialDevice> DevicesFromQt() {
     device.serial_number = info.serialNumber().toStdString();
     if (info.hasVendorIdentifier()) device.vendor_id = info.vendorIdentifier();
     if (info.hasProductIdentifier()) device.product_id = info.productIdentifier();
-    struct stat node {};
-    if (::stat(device.path.c_str(), &node) == 0) {
-      device.appeared_ns =
-          static_cast<std::int64_t>(node.st_ctim.tv_sec) * 1000000000 + node.st_ctim.tv_nsec;
-    }
+    device.appeared_ns = NodeAppearedNs(device.path);
     devices.push_back(std::move(device));
     if (devices.size() == kMaxListed) break;
   }

@@ -151,6 +151,12 @@ struct DirCloser {
 
 }  // namespace
 
+std::int64_t NodeAppearedNs(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return 0;
+  return static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
+
 std::optional<std::vector<SerialDevice>> ListTtyDevices(const std::string& sys,
                                                         const std::string& dev) {
   const std::string class_dir = sys + "/class/tty";
@@ -182,12 +188,7 @@ std::optional<std::vector<SerialDevice>> ListTtyDevices(const std::string& sys,
     if (!device_dir.empty() && !devices_root.empty()) {
       ReadUsbDevice(device_dir, devices_root, device);
     }
-    // The node of a USB adapter is made when it is plugged in.
-    struct stat info {};
-    if (::stat(device.path.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
-      device.appeared_ns =
-          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    }
+    device.appeared_ns = NodeAppearedNs(device.path);
     devices.push_back(std::move(device));
   }
   std::sort(devices.begin(), devices.end(),

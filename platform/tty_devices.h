@@ -24,6 +24,7 @@
 // the device tree.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ namespace vardolin {
 
 inline constexpr std::size_t kMaxTtyEntries = 4096;
 inline constexpr std::size_t kMaxAttributeBytes = 256;
+
+// When the character device at `path` appeared (its node's change time, in
+// nanoseconds): a USB adapter's node is made when it is plugged in. 0 when
+// there is no such device.
+std::int64_t NodeAppearedNs(const std::string& path);
 
 // The serial devices under `sys` (the sysfs mount, "/sys"), each with its
 // node in `dev` ("/dev"), sorted by path. Nothing when `sys` has no

@@ -155,7 +155,9 @@ TEST(TtyDevices, HostileTreesAreReadWithinBounds) {
     sys.Tty(adapter + "/1-2:1.0/ttyUSB0/tty", "ttyUSB0", adapter + "/1-2:1.0/ttyUSB0", c.devname);
     const auto devices = sys.List();
     EXPECT_EQ(devices.size(), c.listed ? 1u : 0u) << c.what;
-    if (c.listed && !devices.empty()) EXPECT_EQ(devices[0].path, sys.dev() + "/" + c.devname);
+    if (c.listed && !devices.empty()) {
+      EXPECT_EQ(devices[0].path, sys.dev() + "/" + c.devname) << c.what;
+    }
   }
 
   // Descriptor strings beyond the bound are cut; IDs that are not four hex
