@@ -15,8 +15,9 @@
 //
 // For a port on a USB device the USB device's own attributes give maker,
 // product, serial number and vendor and product IDs (the device's
-// descriptor strings, as its firmware holds them). Nothing else is read,
-// and no device is opened.
+// descriptor strings, as its firmware holds them). Besides those, only the
+// port's "device" link, its "type" and the node name in its "uevent" are
+// read; no device is opened.
 //
 // Everything read here is bounded: at most kMaxTtyEntries entries of the
 // class folder are looked at, kMaxListed ports listed, each attribute read
