@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -27,8 +28,20 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Every byte with A-Z lowered. A table rather than a range test: names are
+// lowered byte by byte for every lookup, and a table read is one load where
+// the test is two comparisons (which the fuzz builds also trace).
+constexpr std::array<char, 256> kLowerAscii = [] {
+  std::array<char, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    table[static_cast<std::size_t>(i)] =
+        static_cast<char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+  }
+  return table;
+}();
+
 char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return kLowerAscii[static_cast<unsigned char>(c)];
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -277,8 +290,11 @@ void IniFile::IndexInserted(std::size_t at) {
     if (line >= at) ++line;
   }
   for (SectionIndex& section : index.sections) {
+    // A section's keys stand between its header and its last non-blank line:
+    // one that ends before the new line keeps every line number.
+    if (section.last_non_blank < at) continue;
     if (section.header >= at) ++section.header;
-    if (section.last_non_blank >= at) ++section.last_non_blank;
+    ++section.last_non_blank;
     for (auto& [name, line] : section.keys) {
       if (line >= at) ++line;
     }

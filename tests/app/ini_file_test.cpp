@@ -223,6 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"an equals sign in the value", "[A]\r\n", "A", "k", "a=b", "[A]\r\nk=a=b\r\n"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// Lines added to one section move every section behind it; a section that
+// holds no key yet, right behind, must move as well.
+TEST(app_IniWrite, KeysAddedToAdjacentSectionsStayInTheirOwn) {
+  IniFile file = IniFile::FromBytes("[Form]\r\n[Help]\r\n[Language]\r\nx=0\r\n");
+  file.WriteString("Form", "Top", "1");
+  file.WriteString("Help", "x", "2");
+  file.WriteString("Form", "Left", "3");
+  file.WriteString("Language", "y", "4");
+  EXPECT_EQ(file.Bytes(),
+            "[Form]\r\nTop=1\r\nLeft=3\r\n[Help]\r\nx=2\r\n[Language]\r\nx=0\r\ny=4\r\n");
+  EXPECT_EQ(file.ReadString("Help", "x", "-"), "2");
+  EXPECT_EQ(file.ReadString("Language", "x", "-"), "0");
+}
+
 TEST(app_IniWriteValue, LineBreakEndsTheValueAndKeepsTheFileIntact) {
   IniFile file = IniFile::FromBytes("[A]\r\nk=1\r\n[B]\r\n");
   file.WriteString("A", "k", "first\r\n[B]\r\nsecond");
