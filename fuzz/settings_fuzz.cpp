@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,25 +30,26 @@
 namespace {
 
 struct MapTarget : vardolin::TextTarget {
-  std::map<std::string, std::string, std::less<>> captions, hints;
+  using Texts = std::unordered_map<std::string, std::string>;
+  Texts captions, hints;
   vardolin::WindowPosition position;
   void SetCaption(std::string_view c, std::string_view t) override { Set(captions, c, t); }
   std::string Caption(std::string_view c) const override {
-    auto it = captions.find(c);
+    auto it = captions.find(std::string(c));
     return it == captions.end() ? std::string() : it->second;
   }
   void SetHint(std::string_view c, std::string_view t) override { Set(hints, c, t); }
   std::string Hint(std::string_view c) const override {
-    auto it = hints.find(c);
+    auto it = hints.find(std::string(c));
     return it == hints.end() ? std::string() : it->second;
   }
   void SetPosition(int left, int top) override { position = {left, top}; }
 
   // A control that is there already keeps its key (making a new one for
-  // every call took a tenth of the time of an input).
-  static void Set(std::map<std::string, std::string, std::less<>>& texts, std::string_view control,
-                  std::string_view text) {
-    if (const auto it = texts.find(control); it != texts.end()) {
+  // every call took a tenth of the time of an input). Hashed: an ordered map
+  // compares the names byte by byte, which the fuzz build traces.
+  static void Set(Texts& texts, std::string_view control, std::string_view text) {
+    if (const auto it = texts.find(std::string(control)); it != texts.end()) {
       it->second.assign(text);
     } else {
       texts.emplace(control, text);

@@ -5,11 +5,12 @@
 //
 // The first two input bytes choose the start: which SIM (empty, demo, full),
 // line noise, registration, a fault rule, and how the rest is cut into
-// feeds. Checked after every feed: no crash and no undefined behaviour (ASan,
-// UBSan); the SIM stays within its limits and survives its file format; a
-// change of the SIM always counts in sim_version() (kestrune-sim saves on
-// it); input without a CR, byte 26, byte 27 or '/' ("A/") gets nothing but
-// echo; and no unsolicited line is due while a text is being typed.
+// feeds. Checked: no crash and no undefined behaviour (ASan, UBSan); input
+// without a CR, byte 26, byte 27 or '/' ("A/") gets nothing but echo; after
+// every feed that holds one of them, and at the end, the SIM stays within
+// its limits and survives its file format, and a change of the SIM always
+// counts in sim_version() (kestrune-sim saves on it); and no unsolicited
+// line is due while a text is being typed.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   module.Unsolicited(now);
   SimCard last = module.sim();  // as it was when sim_version() was last_version
   std::uint64_t last_version = module.sim_version();
+  // The SIM as it is now against the SIM at the last look: unchanged unless
+  // its version moved, and within its limits and its file format when it
+  // did. Looked at after every feed that can run a command, and at the end;
+  // a change made in between (by any feed or by Unsolicited) is still caught
+  // there, as `last` and `last_version` move only here.
+  const auto look_at_sim = [&] {
+    if (module.sim_version() == last_version) {
+      Check(module.sim() == last);
+      return;
+    }
+    Check(module.sim_version() > last_version);
+    CheckSimBounds(module.sim());
+    CheckFileRoundTrip(module.sim());
+    last = module.sim();
+    last_version = module.sim_version();
+  };
   std::size_t pos = 2;
   while (pos < size) {
     const std::string_view input(reinterpret_cast<const char*>(data + pos),
@@ -68,14 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (input.find_first_of("\r\x1a\x1b/") == std::string_view::npos) {
       for (const Module::Chunk& chunk : chunks) Check(chunk.kind == Module::ChunkKind::kEcho);
+    } else {
+      look_at_sim();
     }
-    if (module.sim() != last) {
-      Check(module.sim_version() > last_version);
-      CheckSimBounds(module.sim());
-      CheckFileRoundTrip(module.sim());
-      last = module.sim();
-    }
-    last_version = module.sim_version();
     now += std::chrono::milliseconds(700);
     const std::string unsolicited = module.Unsolicited(now);
     if (module.entering_text()) {
@@ -83,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(!module.NextUnsolicited().has_value());
     }
   }
+  look_at_sim();
   return 0;
 }
