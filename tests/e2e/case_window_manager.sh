@@ -16,7 +16,9 @@ done
 
 WM_PID=""
 # The window manager goes before lib.sh's clean-up, which keeps the status.
-trap 'status=$?; stop_pid "$WM_PID"; (exit "$status"); on_exit' EXIT
+# Errors must not end the trap early (set -e holds in it too): the clean-up
+# stops the program, the simulator and the X server and keeps the artefacts.
+trap 'status=$?; set +e; stop_pid "$WM_PID"; (exit "$status"); on_exit' EXIT
 
 start_display
 openbox --sm-disable >"$WORK/wm.log" 2>&1 &

@@ -64,6 +64,11 @@ on_exit() {
     mkdir -p "$keep"
     if [ -n "${DISPLAY:-}" ] && [ -n "$XVFB_PID" ]; then
       import -window root "$keep/screen.png" 2>/dev/null || true
+      # Every window with its title, place and map state: a window that is
+      # there but not shown reads differently from one never made.
+      if command -v xwininfo >/dev/null; then
+        timeout 20 xwininfo -root -tree >"$keep/windows.txt" 2>&1 || true
+      fi
     fi
     for f in "$WORK"/*.log "$WORK"/*.out "$WORK"/*.err "$WORK"/sim.dump "$WORK"/*.kvt \
              "$WORK"/prog/*.ini; do
