@@ -111,5 +111,7 @@ int main(int argc, char** argv) {
   for (const auto& message : messages.kept) {
     qt_message_output(message.type, QMessageLogContext(), message.text);
   }
+  // The window's first text reads the fonts: not while they are read ahead.
+  vardolin::FinishStartAhead();
   return vardolin::RunProgram(app, {});
 }

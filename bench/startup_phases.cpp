@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
   phases.Mark(in_place ? "process start" : "process start, fonts and listing started ahead");
   QApplication app(argc, argv);
   phases.Mark("QApplication");
+  if (!in_place) {
+    vardolin::FinishStartAhead();
+    phases.Mark("fonts read ahead (waited for, if still running)");
+  }
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   phases.Mark("Fusion style");
   if (text_first) {

@@ -3,19 +3,58 @@
 //
 // Reading the font configuration costs about as much as the toolkit start
 // of a small window and does not need the toolkit: any window with text
-// needs it. The program starts it the moment it starts, on a thread of the
-// lowest priority, and lists the machine's serial devices after it on the
-// same thread; the fonts are then ready when the window lays out its first
-// text, and the port chooser takes the listing (AvailableSerialDevices, in
-// platform/system_ports.h). Neither is waited for: on a machine too busy to
-// give the thread any time the window reads the fonts itself and the
-// chooser lists the devices itself.
+// needs it. The program starts it the moment it starts, on a worker thread,
+// and lists the machine's serial devices after it on the same thread at the
+// lowest priority; the fonts are then ready when the window lays out its
+// first text, and the port chooser takes the listing (AvailableSerialDevices,
+// in platform/system_ports.h).
+//
+// The font configuration must never be read by two threads at once: the
+// font library's own start is not safe against a second one running beside
+// it (two threads that load it together leave it damaged, and a program
+// then hangs or crashes in its first text). So the toolkit's first text
+// waits for the reading ahead (FinishStartAhead) once it has begun, and
+// takes the work back when it has not. The device listing is never waited
+// for: the chooser lists the devices itself when it is not done.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include "platform/system_ports.h"
 
 namespace vardolin {
 
+// Work that a worker may do ahead of the thread that needs it done. The
+// needing thread calls Finish() before it goes on: the work is then either
+// done or taken back (the worker will not begin it, and the needing thread
+// does what it needs itself), never running.
+class WorkAhead {
+ public:
+  explicit WorkAhead(std::function<void()> work) : work_(std::move(work)) {}
+  WorkAhead(const WorkAhead&) = delete;
+  WorkAhead& operator=(const WorkAhead&) = delete;
+
+  // On the worker: does the work unless it was taken back. True when it ran.
+  bool Run();
+  // On the needing thread: waits while the work runs; takes it back when the
+  // worker has not begun it. True when the work was done ahead.
+  bool Finish();
+
+ private:
+  enum class State { kWaiting, kRunning, kDone, kTakenBack };
+  std::function<void()> work_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  State state_ = State::kWaiting;
+};
+
 // Starts the work on a worker thread (once).
 void StartAhead();
+
+// Called before the first text is laid out (after the toolkit's start,
+// which reads no font): waits for the font configuration read ahead, or
+// takes that reading back when the worker has not begun it.
+void FinishStartAhead();
 
 }  // namespace vardolin

@@ -70,14 +70,16 @@ void ListSerialPortsAhead(std::function<void()> also) {
   ahead.started = true;
   ahead.started_at = Clock::now();
   ahead.devices = std::async(std::launch::async, [also = std::move(also)] {
+    // At the usual priority: the thread that starts the toolkit may wait
+    // for it.
+    if (also) also();
 #ifdef __linux__
-    // Idle time only: this work must not slow down the thread that starts
+    // Idle time only: the listing must not slow down the thread that starts
     // the toolkit, which takes the results when they are ready and otherwise
     // does the work itself. (On Linux the nice value set for a thread's own
     // id is that thread's alone.)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 #endif
-    if (also) also();
     return ListSerialDevices();
   });
 }

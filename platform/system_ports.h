@@ -25,9 +25,9 @@ std::string SerialByIdFolder();
 PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder);
 
 // Starts listing the machine's serial devices on a worker thread, once,
-// running `also` there first (the window's start-up reads its fonts there).
-// The thread runs at the lowest priority: it takes only time that nothing
-// else wants.
+// running `also` there first at the usual priority (the window's start-up
+// reads its fonts there, and may wait for them). The listing runs at the
+// lowest priority: it takes only time that nothing else wants.
 void ListSerialPortsAhead(std::function<void()> also = {});
 
 // The serial devices: the listing started by ListSerialPortsAhead() the

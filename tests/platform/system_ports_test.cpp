@@ -2,8 +2,7 @@
 // against what Qt SerialPort finds through the system's device database
 // (every port listed is one that Qt finds too, with the same USB IDs; Qt
 // also lists the standard PC ports that no UART answers on, which are left
-// out), and the listing done ahead at start-up, which takes idle time only
-// and is never waited for.
+// out), and the listing done ahead at start-up, which is never waited for.
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,9 @@ TEST(SystemPorts, TheListingAheadIsNeverWaitedFor) {
   if (fresh) {
     EXPECT_EQ(Paths(devices), Paths(*fresh));
   }
-  EXPECT_EQ(worker_nice.load(), 19);  // the thread runs at the lowest priority
+  // The work before the listing (the fonts) runs at the caller's priority:
+  // the toolkit's start may wait for it, so it must not starve.
+  EXPECT_EQ(worker_nice.load(), ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
 }
 
 }  // namespace
