@@ -176,6 +176,11 @@ start_app() {
   cp "$VARDOLIN" "$APP"
   ASAN_OPTIONS=detect_leaks=0 "$APP" >"$WORK/app.out" 2>"$WORK/app.err" &
   APP_PID=$!
+  # A new program has no main window yet. The id of the last one must not
+  # stay: the X server hands a new client the ids of one that has gone, and
+  # a window of this start (its port chooser) may get the id the last main
+  # window had, which the searches for other windows leave out.
+  WIN=""
   log "vardolin started (pid $APP_PID)"
 }
 
@@ -268,13 +273,13 @@ focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # button.
 choose_simulator_port() {
   wait_dialog '^Select Port$'
-  log "port chooser shown"
+  log "port chooser shown (window $DIALOG)"
   xdotool key End
   xdotool key Return
   WIN=""
   wait_until "the main window" 20 have_window WIN find_main_window
   focus_window "$WIN"
-  log "main window shown at $(window_position "$WIN")"
+  log "main window shown at $(window_position "$WIN") (window $WIN)"
 }
 
 # close_main_window: the close request of the window's close box.
