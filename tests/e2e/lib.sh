@@ -64,10 +64,18 @@ on_exit() {
     mkdir -p "$keep"
     if [ -n "${DISPLAY:-}" ] && [ -n "$XVFB_PID" ]; then
       import -window root "$keep/screen.png" 2>/dev/null || true
-      # Every window with its title, place and map state: a window that is
+      # Every named window with its map state and place: a window that is
       # there but not shown reads differently from one never made.
       if command -v xwininfo >/dev/null; then
-        timeout 20 xwininfo -root -tree >"$keep/windows.txt" 2>&1 || true
+        {
+          echo "main window id of the case: ${WIN:-none}"
+          local id
+          for id in $(timeout 10 xdotool search --name . 2>/dev/null); do
+            printf '%s "%s" %s\n' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)" \
+              "$(timeout 5 xwininfo -id "$id" 2>/dev/null |
+                 awk -F': *' '/Map State|Absolute upper-left|Width|Height/ { printf "%s ", $2 }')"
+          done
+        } >"$keep/windows.txt" 2>&1 || true
       fi
     fi
     for f in "$WORK"/*.log "$WORK"/*.out "$WORK"/*.err "$WORK"/sim.dump "$WORK"/*.kvt \
