@@ -9,13 +9,13 @@
 // first text, and the port chooser takes the listing (AvailableSerialDevices,
 // in platform/system_ports.h).
 //
-// The font configuration must never be read by two threads at once: the
-// font library's own start is not safe against a second one running beside
-// it (two threads that load it together leave it damaged, and a program
-// then hangs or crashes in its first text). So the toolkit's first text
-// waits for the reading ahead (FinishStartAhead) once it has begun, and
-// takes the work back when it has not. The device listing is never waited
-// for: the chooser lists the devices itself when it is not done.
+// The font configuration is never read by two threads at once: the font
+// library's start is not made for a second one running beside it (programs
+// that let two threads load it together have seen its state damaged). So
+// the toolkit's first text waits for the reading ahead (FinishStartAhead)
+// once it has begun, and takes the work back when it has not. The device
+// listing is never waited for: the chooser lists the devices itself when it
+// is not done.
 
 #include <condition_variable>
 #include <functional>
