@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     qt_message_output(message.type, QMessageLogContext(), message.text);
   }
   // The window's first text reads the fonts: not while they are read ahead.
+  // And the toolkit may start a child process once the window is built: by
+  // then the worker has ended.
   vardolin::FinishStartAhead();
   return vardolin::RunProgram(app, {});
 }

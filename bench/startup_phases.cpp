@@ -8,9 +8,9 @@
 //
 // As the program starts (app/main.cpp), a worker thread reads the font
 // configuration and lists the machine's serial devices from the first
-// moment, while the toolkit and the window are set up (StartAhead); the
-// window's first text then finds the fonts ready, and the port list takes
-// the listing. To show what that saves:
+// moment, while the toolkit starts (StartAhead); the window's first text
+// then finds the fonts ready, and the port list takes the listing. To show
+// what that saves:
 //  --in-place    does neither ahead: the fonts are read when the first text
 //                is laid out, the serial devices listed when the port list
 //                is made, both on the main thread, as the program did before;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   phases.Mark("QApplication");
   if (!in_place) {
     vardolin::FinishStartAhead();
-    phases.Mark("fonts read ahead (waited for, if still running)");
+    phases.Mark("fonts and listing ahead (waited for, the worker ended)");
   }
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   phases.Mark("Fusion style");

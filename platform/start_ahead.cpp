@@ -1,5 +1,9 @@
 #include "platform/start_ahead.h"
 
+#include <thread>
+
+#include "platform/system_ports.h"
+
 #ifdef VARDOLIN_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -33,8 +37,6 @@ bool WorkAhead::Finish() {
 
 namespace {
 
-// Made before the worker starts, so that it outlives the worker's thread
-// (which the listing's own state joins when the program ends).
 WorkAhead& Fonts() {
   static WorkAhead fonts([] {
 #ifdef VARDOLIN_HAVE_FONTCONFIG
@@ -46,13 +48,50 @@ WorkAhead& Fonts() {
   return fonts;
 }
 
+// After the fonts: the port chooser's list of the serial devices.
+WorkAhead& Listing() {
+  static WorkAhead listing([] { ListSerialDevicesAhead(); });
+  return listing;
+}
+
+// The worker, joined by FinishStartAhead; a program that returns without
+// calling it joins the worker on the way out.
+struct Worker {
+  std::thread thread;
+  bool started = false;
+  ~Worker() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+Worker& TheWorker() {
+  static Worker worker;
+  return worker;
+}
+
 }  // namespace
 
 void StartAhead() {
+  // The work is made before the worker's state, so that it is destroyed
+  // after a late join at the program's end.
   WorkAhead& fonts = Fonts();
-  ListSerialPortsAhead([&fonts] { fonts.Run(); });
+  WorkAhead& listing = Listing();
+  Worker& worker = TheWorker();
+  if (worker.started) return;
+  worker.started = true;
+  worker.thread = std::thread([&fonts, &listing] {
+    fonts.Run();
+    listing.Run();
+  });
 }
 
-void FinishStartAhead() { Fonts().Finish(); }
+void FinishStartAhead() {
+  Fonts().Finish();
+  // A listing not begun is left to the port chooser, which lists the
+  // devices itself.
+  Listing().Finish();
+  Worker& worker = TheWorker();
+  if (worker.thread.joinable()) worker.thread.join();
+}
 
 }  // namespace vardolin

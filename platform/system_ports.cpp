@@ -1,13 +1,10 @@
 #include "platform/system_ports.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <QSerialPortInfo>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <mutex>
+#include <optional>
 
 #include "platform/simulator_ports.h"
 #include "platform/tty_devices.h"
@@ -22,21 +19,6 @@ std::string SerialByIdFolder() {
 }
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kFreshFor = std::chrono::seconds(2);
-
-struct Ahead {
-  std::mutex mutex;
-  bool started = false;
-  std::future<std::vector<SerialDevice>> devices;
-  Clock::time_point started_at;
-};
-
-Ahead& Work() {
-  static Ahead ahead;
-  return ahead;
-}
 
 // What Qt SerialPort finds, for a system without a readable device tree.
 std::vector<SerialDevice> DevicesFromQt() {
@@ -61,41 +43,40 @@ std::vector<SerialDevice> ListSerialDevices() {
   return DevicesFromQt();
 }
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kFreshFor = std::chrono::seconds(2);
+
+struct Kept {
+  std::mutex mutex;
+  std::optional<std::vector<SerialDevice>> devices;
+  Clock::time_point listed_at;
+};
+
+// Never destroyed: the start-up's worker may still write it while the
+// program ends.
+Kept& TheKept() {
+  static Kept& kept = *new Kept;
+  return kept;
+}
+
 }  // namespace
 
-void ListSerialPortsAhead(std::function<void()> also) {
-  Ahead& ahead = Work();
-  const std::lock_guard<std::mutex> lock(ahead.mutex);
-  if (ahead.started) return;
-  ahead.started = true;
-  ahead.started_at = Clock::now();
-  ahead.devices = std::async(std::launch::async, [also = std::move(also)] {
-    // At the usual priority: the thread that starts the toolkit may wait
-    // for it.
-    if (also) also();
-#ifdef __linux__
-    // Idle time only: the listing must not slow down the thread that starts
-    // the toolkit, which takes the results when they are ready and otherwise
-    // does the work itself. (On Linux the nice value set for a thread's own
-    // id is that thread's alone.)
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-#endif
-    return ListSerialDevices();
-  });
+void ListSerialDevicesAhead() {
+  std::vector<SerialDevice> devices = ListSerialDevices();
+  Kept& kept = TheKept();
+  const std::lock_guard<std::mutex> lock(kept.mutex);
+  kept.devices = std::move(devices);
+  kept.listed_at = Clock::now();
 }
 
 std::vector<SerialDevice> AvailableSerialDevices() {
-  Ahead& ahead = Work();
+  Kept& kept = TheKept();
   {
-    const std::lock_guard<std::mutex> lock(ahead.mutex);
-    // The listing done ahead, once, when it is done and fresh; never waited
-    // for (a busy machine may give its thread no time): listing here takes
-    // about a millisecond. An unfinished one stays where it is, so that
-    // nothing here waits for its thread to end.
-    if (ahead.devices.valid() &&
-        ahead.devices.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      std::vector<SerialDevice> devices = ahead.devices.get();
-      if (Clock::now() - ahead.started_at <= kFreshFor) return devices;
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.devices) {
+      std::vector<SerialDevice> devices = std::move(*kept.devices);
+      kept.devices.reset();
+      if (Clock::now() - kept.listed_at <= kFreshFor) return devices;
     }
   }
   return ListSerialDevices();

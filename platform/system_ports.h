@@ -5,7 +5,6 @@
 // provisioning number the ports from the same sources, so COM<n> names the
 // same port in both.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,16 +23,14 @@ std::string SerialByIdFolder();
 // `simulator_folder`.
 PortSources SystemPortSources(std::string simulator_folder, std::string by_id_folder);
 
-// Starts listing the machine's serial devices on a worker thread, once,
-// running `also` there first at the usual priority (the window's start-up
-// reads its fonts there, and may wait for them). The listing runs at the
-// lowest priority: it takes only time that nothing else wants.
-void ListSerialPortsAhead(std::function<void()> also = {});
-
-// The serial devices: the listing started by ListSerialPortsAhead() the
-// first time after it when that is done and at most two seconds old;
-// otherwise a fresh one (it is never waited for). SystemPortSources() lists
-// through it.
+// The serial devices: the device tree's, or what Qt SerialPort finds where
+// there is none. A list kept by ListSerialDevicesAhead() is taken, once,
+// when it is at most two seconds old; otherwise they are listed now (a
+// millisecond or two). SystemPortSources() lists through it.
 std::vector<SerialDevice> AvailableSerialDevices();
+
+// Lists the serial devices now and keeps the list for the next
+// AvailableSerialDevices(): the start-up's work ahead (start_ahead.h).
+void ListSerialDevicesAhead();
 
 }  // namespace vardolin

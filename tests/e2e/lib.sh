@@ -91,6 +91,10 @@ on_exit() {
     if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null && command -v gdb >/dev/null; then
       timeout 60 gdb -p "$APP_PID" -batch -ex "thread apply all bt" >"$keep/app.stacks" 2>&1 || true
       echo "vardolin was still running; its threads' stacks: $keep/app.stacks" >&2
+      # The top of each stack in the case's own output too, which outlives
+      # the build folder.
+      awk '/^Thread / { print; n = 0; next } /^#[0-9]/ && n < 16 { print "  " $0; n++ }' \
+        "$keep/app.stacks" | cut -c1-200 | head -n 80 >&2 || true
     fi
     if [ -s "$WORK/app.err" ]; then
       echo "vardolin's error output (last lines):" >&2

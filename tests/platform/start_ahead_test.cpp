@@ -1,11 +1,13 @@
 // Work done ahead on a worker thread for a thread that needs it done (the
 // font configuration at start-up): once the needing thread has finished it,
-// the work is done or will never begin, and it never runs on two threads.
+// the work is done or will never begin, and it never runs on two threads;
+// and once the start-up work is finished, its worker thread has ended.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -58,6 +60,28 @@ TEST(WorkAhead, RunningWorkIsWaitedFor) {
   EXPECT_TRUE(ended.load());
   releaser.join();
   worker.join();
+}
+
+std::size_t ThreadsOfThisProcess() {
+  std::size_t threads = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++threads;
+  }
+  return threads;
+}
+
+// The window is built after FinishStartAhead, and the toolkit may start a
+// child process then: no thread of the start-up work may be left running
+// (a child forked while it holds a lock would wait for that lock for ever).
+TEST(StartAhead, FinishedLeavesNoThreadOfItsOwn) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no /proc/self/task";
+  const std::size_t before = ThreadsOfThisProcess();
+  StartAhead();
+  StartAhead();  // once only
+  FinishStartAhead();
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  FinishStartAhead();  // a second call finds nothing to wait for
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 
 }  // namespace
