@@ -6,9 +6,10 @@
 // field: who writes it.
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
+
+#include "link/awaited_commands.h"
 
 namespace vardolin {
 
@@ -61,14 +62,16 @@ struct LinkState {
   bool SmsPromptAwaited = false;
   // SMS sequences: the text went out at the prompt and waits for "+CMGW".
   bool SmsStoreAwaited = false;
-  // The paced sender adds each command it sends (without its line end), the
-  // dispatcher takes the oldest off at each final result. The unit answers
-  // its commands in order, so the oldest is the one a final result ends:
-  // a read ends at its own final result, not at that of a question sent
-  // before it (the SMS centre's) or of a command it was sent behind (a
-  // deletion, a stored message). It decides nothing else: every "OK" still
-  // moves the running sequence.
-  std::deque<std::string> AwaitedResults;
+  // Which command a final result answers (link/awaited_commands.h): the
+  // paced sender adds each command it sends, the dispatcher asks it what
+  // each final result answers and which commands the unit has lost.
+  AwaitedCommands Awaited;
+  // Line receiver: bytes read from the unit since start-up; and the number
+  // of the first text byte of the line being assembled (0 while it has
+  // none). Together with each command's mark they tell whether a result
+  // arrived before or after a command went out.
+  std::uint64_t ReceivedBytes = 0;
+  std::uint64_t LineFirstByte = 0;
 };
 
 }  // namespace vardolin

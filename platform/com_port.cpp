@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +285,18 @@ std::uint8_t ComPort::GetChar() {
   if (read_pos_ >= received_.size()) return 0;
   ++consumed_;
   return static_cast<std::uint8_t>(received_[read_pos_++]);
+}
+
+std::size_t ComPort::BytesWaiting() const {
+  std::size_t waiting = static_cast<std::size_t>(Waiting());
+  // And what the device holds that QSerialPort has not read yet: the bytes
+  // that came during a pause between commands.
+  int in_device = 0;
+  if (IsOpen() && ::ioctl(static_cast<int>(serial_.handle()), FIONREAD, &in_device) == 0 &&
+      in_device > 0) {
+    waiting += static_cast<std::size_t>(in_device);
+  }
+  return waiting;
 }
 
 void ComPort::Pull() {

@@ -4,6 +4,7 @@ namespace vardolin {
 
 void UnitEngine::Tick() {
   link_.supervision().Timer1Timer();
+  link_.dispatcher().Tick();
   sim_.Tick();
 }
 
@@ -21,7 +22,7 @@ void UnitEngine::LinkLost() {
   state_.LastListedIndex.reset();
   state_.SmsPromptAwaited = false;
   state_.SmsStoreAwaited = false;
-  state_.AwaitedResults.clear();
+  state_.Awaited.Clear();
   state_.StepIndex = 0;
   state_.DeviceReady = false;
   link_.receiver().Reset();

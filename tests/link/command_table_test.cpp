@@ -57,7 +57,8 @@ TEST(CommandTable, EachRowsPausePortTestAndBusyMark) {
       h.port.com_number = port;
       row.arrange(h);
       h.state.DeviceReady = true;
-      h.state.RxLine = row.line;
+      h.Awaiting();
+      h.Arrived(row.line);
       h.link.dispatcher().DispatchLine();
       Transcript expected = row.with_port;
       if (port == 0 && !row.sends_without_port) expected.pop_back();

@@ -11,6 +11,7 @@ namespace {
 struct Sms : Harness {
   Sms() {
     state.CentreQueried = true;
+    link.sender().SendDirect("ATE");
     Ok();
     Forget();
   }
@@ -86,9 +87,8 @@ TEST(SaveSMSs, SixDeletionsSixWritesThenTheList) {
   h.FillSlots();
   h.sim.ButtonSaveSMSClick();
   EXPECT_TRUE(h.state.DeviceReady);  // free until the first OK
-  std::string unit;
-  for (int i = 0; i < 6; ++i) unit += "\r\nOK\r\n";
-  h.FeedSplit(unit, 11);
+  // Each answer comes after its command, in pieces.
+  for (int i = 0; i < 6; ++i) h.FeedSplit("\r\nOK\r\n", 11 + i);
   for (int slot = 1; slot <= 6; ++slot) {
     h.FeedSplit("\r\n> ", 20 + slot);
     h.FeedSplit("\r\n+CMGW: " + std::to_string(slot) + "\r\n\r\nOK\r\n", 30 + slot);
@@ -111,25 +111,35 @@ TEST(SaveSMSs, SixDeletionsSixWritesThenTheList) {
   EXPECT_EQ(h.sms.recipients[1], "");  // emptied for the list to refill
 }
 
-// A listing still answering when a sequence starts (its "OK" taken by an
-// earlier command) fills slots by the listed index and never moves the
-// sequence's own step, whatever index it names.
-TEST(SaveSMSs, LateListingNeverMovesTheStep) {
-  for (const char* index : {"9", "2147483647", "3"}) {
-    Sms h;
-    h.sim.ButtonLoadSMSClick();
-    h.FillSlots();  // the technician's values, typed while the list runs
-    h.state.DeviceReady = true;  // an "OK" the link took for another command
-    h.sim.ButtonSaveSMSClick();
-    ASSERT_TRUE(h.state.SmsDeleting);
-    ASSERT_EQ(h.state.StepIndex, 1);
-    h.Answer(std::string("+CMGL: ") + index + ",\"REC READ\",\"+420601001001\",,");
-    h.Answer("late text");
-    EXPECT_EQ(h.state.StepIndex, 1) << index;
-    for (int i = 0; i < 6; ++i) h.Ok();
-    EXPECT_EQ(h.Sent().back(), "AT+CMGW=+420601000001\r\n") << index;
-    EXPECT_TRUE(h.errors.empty()) << index;
+// The closing list of Save SMSs goes out before the last message's "OK"
+// comes, and that "OK" frees the link while the list still answers. A
+// sequence started then would be moved on by the list's own "OK": the
+// buttons wait for the list to end.
+TEST(SmsButtons, WaitForAListingThatIsStillAnswering) {
+  Sms h;
+  h.FillSlots();
+  h.sim.ButtonSaveSMSClick();
+  for (int i = 0; i < 6; ++i) h.Ok();
+  for (int slot = 1; slot <= 6; ++slot) {
+    h.Feed("\r\n> ");
+    h.Answer("+CMGW: " + std::to_string(slot));
+    h.Ok();
   }
+  ASSERT_TRUE(h.state.SmsListing);
+  ASSERT_TRUE(h.state.DeviceReady);
+  h.Forget();
+  h.sim.ButtonDeleteSMSClick();
+  h.sim.ButtonSaveSMSClick();
+  h.sim.ButtonLoadSMSClick();
+  h.sim.SavePhoneClick();
+  h.sim.LoadPHONEClick();
+  EXPECT_TRUE(h.transcript.empty());
+  h.Answer("+CMGL: 1,\"STO UNSENT\",\"+420601000001\",,");
+  h.Feed(" Text of slot 1\r\n");
+  h.Ok();
+  EXPECT_FALSE(h.state.SmsListing);
+  h.sim.ButtonDeleteSMSClick();
+  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT+CMGD=1\r\n"});
 }
 
 TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
@@ -152,46 +162,75 @@ TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
   EXPECT_EQ(h.Sent().size(), 6u);
 }
 
-// The text just written belongs to the slot whose text was sent, wherever
-// the unit stored it: the next slot is always the one after it, and the
-// index the unit names is only recorded.
-TEST(SaveSMSs, StoredTextBelongsToTheSlotWhoseTextWasSent) {
+// The unit stores each message at the lowest free index, and the deletion
+// before the write phase freed 1 to 6, so a slot is stored at its own index.
+// A unit that names another index ends the write phase at once: no later
+// slot's text may go to an index that is not its own. What was stored is
+// listed then, and the edits keep what the technician typed.
+TEST(SaveSMSs, ASlotStoredElsewhereEndsTheWritePhase) {
   const struct {
     const char* answer;
     int slot;
     const char* sent;
   } cases[] = {
       {"+CMGW: 3", 3, "AT+CMGW=+420601000004\r\n"},
-      {"+CMGW:  1 ", 3, "AT+CMGW=+420601000004\r\n"},  // stored lower: still slot 4 next
-      {"+CMGW: 0", 1, "AT+CMGW=+420601000002\r\n"},
-      {"+CMGW: -4", 2, "AT+CMGW=+420601000003\r\n"},
-      {"+CMGW: 2147483647", 5, "AT+CMGW=+420601000006\r\n"},  // no arithmetic on it
-      {"+CMGW: 29", 6, "AT+CMGL=ALL\r\n"},                     // the last slot ends the phase
+      {"+CMGW:  3 ", 3, "AT+CMGW=+420601000004\r\n"},
+      {"+CMGW: 6", 6, "AT+CMGL=ALL\r\n"},  // the last slot ends the phase
+      {"+CMGW: 1", 3, "AT+CMGL=ALL\r\n"},  // stored lower
+      {"+CMGW: 0", 1, "AT+CMGL=ALL\r\n"},
+      {"+CMGW: -4", 2, "AT+CMGL=ALL\r\n"},
+      {"+CMGW: 2147483647", 5, "AT+CMGL=ALL\r\n"},  // no arithmetic on it
+      {"+CMGW: 29", 4, "AT+CMGL=ALL\r\n"},
   };
   for (const auto& c : cases) {
     Sms h;
     h.FillSlots();
-    h.state.SmsWritePending = true;
-    h.state.SmsStoreAwaited = true;
-    h.state.StepIndex = c.slot;
+    h.sim.ButtonSaveSMSClick();
+    for (int i = 0; i < 6; ++i) h.Ok();  // the six deletions
+    for (int slot = 1; slot < c.slot; ++slot) {
+      h.Feed("\r\n> ");
+      h.Answer("+CMGW: " + std::to_string(slot));
+      h.Ok();
+    }
+    h.Feed("\r\n> ");
+    h.Forget();
     h.Answer(c.answer);
     EXPECT_EQ(h.Sent(), std::vector<std::string>{c.sent}) << c.answer;
     EXPECT_TRUE(h.errors.empty()) << c.answer;
+    if (std::string(c.sent) == "AT+CMGL=ALL\r\n" && c.slot != 6) {
+      EXPECT_FALSE(h.state.SmsWritePending) << c.answer;
+      EXPECT_EQ(h.sms.texts[6], " Text of slot 6") << c.answer;  // not emptied
+    }
   }
 }
 
-TEST(SaveSMSs, RefusedMessageIsReportedAndTheNextSlotFollowsAtOnce) {
+TEST(SaveSMSs, ARefusedMessageEndsTheWritePhaseAndTheEditsStay) {
   Sms h;
   h.FillSlots();
   h.sim.ButtonSaveSMSClick();
   for (int i = 0; i < 6; ++i) h.Ok();
-  h.Forget();
-  h.Answer("+CMS ERROR: 322");  // slot 1 refused at its "AT+CMGW="
-  EXPECT_EQ(h.transcript, (Transcript{"pause 200", "send AT+CMGW=+420601000002\r\n"}));
-  EXPECT_TRUE(h.state.SmsWritePending);
-  EXPECT_TRUE(h.state.DeviceReady);
   h.Feed("\r\n> ");
-  EXPECT_EQ(h.Sent().back(), " Text of slot 2\x1a");
+  h.Answer("+CMGW: 1");
+  h.Ok();
+  h.Forget();
+  h.Answer("+CMS ERROR: 322");  // slot 2 refused at its "AT+CMGW="
+  // Slot 3 would go to index 2: nothing more is written; the SIM is listed.
+  EXPECT_EQ(h.transcript, (Transcript{"pause 100", "send AT+CMGL=ALL\r\n"}));
+  EXPECT_FALSE(h.state.SmsWritePending);
+  h.Answer("+CMGL: 1,\"STO UNSENT\",\"+420601000001\",,");
+  h.Feed(" Text of slot 1\r\n");
+  h.Ok();
+  ASSERT_EQ(h.sequences.reports.size(), 1u);
+  const SequenceReport& report = h.sequences.reports.front();
+  EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
+  EXPECT_EQ(report.items[1].outcome, Outcome::kRefused);
+  EXPECT_EQ(report.items[2].outcome, Outcome::kNotReached);
+  EXPECT_EQ(report.problems.front(),
+            "slots 3 to 6 were not written, so that none is stored at another slot's index");
+  // The list filled the memo, not the edits: what was not written stays typed.
+  EXPECT_EQ(h.sms.texts[3], " Text of slot 3");
+  EXPECT_EQ(h.sms.recipients[2], "+420601000002");
+  EXPECT_NE(h.sms.memo.find("Text of slot 1"), std::string::npos);
 }
 
 TEST(SmsButtons, RefusedWhenBusyWithoutPortOrDuringThePhonebookWrite) {

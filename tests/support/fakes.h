@@ -33,6 +33,7 @@ class FakePort : public SerialPort {
     rx.pop_front();
     return c;
   }
+  std::size_t BytesWaiting() const override { return rx.size(); }
   void Receive(std::string_view bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
 
   std::uint16_t com_number = 1;

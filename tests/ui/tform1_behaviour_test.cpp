@@ -414,6 +414,7 @@ TEST(ui_EventError, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
 }
 
 TEST_F(ui_Event, ReceivedCharactersReachTheLineReceiver) {
+  form->engine().sender().SendDirect("AT");
   port.Receive("\r\nOK\r\n");
   form->ApdComPort1TriggerAvail(6);
   EXPECT_EQ(Get<MonitorView>("Monitor")->ReceivedText(), "\nOK");
