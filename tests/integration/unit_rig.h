@@ -283,7 +283,8 @@ class UnitRig {
 
   // What the status bar shows: its simple panel while a sequence speaks,
   // otherwise nothing.
-  std::string StatusText() const { return form().StatusBar1->SimpleText().toStdString(); }
+  // What the window says of the running or last sequence, whole.
+  std::string StatusText() const { return form().SequenceStatus->toolTip().toStdString(); }
 
   bool DeviceButtonsEnabled() const {
     for (const char* name : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",
