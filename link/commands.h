@@ -29,6 +29,9 @@ inline constexpr std::string_view kPurgePhonebook = "AT^SPBD=SM";
 inline constexpr std::string_view kWriteEntryPrefix = "AT+CPBW=,";
 inline constexpr std::string_view kDeleteEntryPrefix = "AT+CPBW=";
 inline constexpr std::string_view kListSms = "AT+CMGL=ALL";
+// Asked in front of every listing: each header then gives its text's
+// length, so that no text can pass for a header (3GPP TS 27.005).
+inline constexpr std::string_view kShowTextParameters = "AT+CSDH=1";
 inline constexpr std::string_view kDeleteSmsPrefix = "AT+CMGD=";
 inline constexpr std::string_view kWriteSmsPrefix = "AT+CMGW=";
 inline constexpr std::string_view kAskRegistration = "AT+CREG?";
@@ -46,7 +49,8 @@ enum class Command {
   kSmsWriteFirst,           // SmsDeleteStep, deletion done, slots to write
   kAskCentre,               // AskCentre
   kSmsWriteNext,            // TakeStoredIndex, slots 2 to 6
-  kListAfterWrite,          // TakeStoredIndex, write phase done
+  kListAfterWrite,          // TakeStoredIndex, write phase done ("AT+CSDH=1" first)
+  kListAfterParameters,     // SmsListStep: "AT+CMGL=ALL" behind its "AT+CSDH=1"
   kOperatorOnRegistration,  // TakeRegistration, no operator held
   kSignalOnRegistration,    // TakeRegistration, operator held
   kOperatorOnSignal,        // TakeSignalQuality, Moni not checked, no operator held
@@ -72,6 +76,7 @@ inline constexpr CommandRow kCommandTable[] = {
     {Command::kAskCentre, 100, true, false},
     {Command::kSmsWriteNext, 200, false, false},
     {Command::kListAfterWrite, 100, true, true},
+    {Command::kListAfterParameters, 0, true, true},
     {Command::kOperatorOnRegistration, 100, true, true},
     {Command::kSignalOnRegistration, 100, true, true},
     {Command::kOperatorOnSignal, 100, true, true},

@@ -13,24 +13,6 @@ bool IsEntryDeletion(std::string_view command) {
          command.substr(0, kWriteEntryPrefix.size()) != kWriteEntryPrefix;
 }
 
-// What a unit sends of its own accord, whatever it was asked: a call or a
-// message coming in, registration changes in the unsolicited form.
-bool IsUnsolicited(std::string_view line) {
-  constexpr std::string_view kUnasked[] = {"RING", "+CRING:", "+CMTI:", "+CMT:", "+CDS:",
-                                            "+CBM:", "+CLIP:", "+CUSD:", "NO CARRIER", "^SYSSTART"};
-  for (std::string_view prefix : kUnasked) {
-    if (line.substr(0, prefix.size()) == prefix) return true;
-  }
-  // "+CREG: <stat>" and "+CGREG: <stat>": the unsolicited form, one field.
-  for (std::string_view prefix : {std::string_view("+CREG: "), std::string_view("+CGREG: ")}) {
-    if (line.substr(0, prefix.size()) == prefix &&
-        line.find(',') == std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // A command as a remark of the log quotes it.
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -84,6 +66,13 @@ void Dispatcher::TakePrompt() {
   sequences_.AnswerTextPrompt();
 }
 
+void Dispatcher::TakeListedText() {
+  ++answer_lines_;
+  sequences_.TakeListedText();
+}
+
+void Dispatcher::TakeListedTextOverrun() { sequences_.ListedTextOverran(); }
+
 // The "OK" frame. Every "OK" that answers a command runs all its steps,
 // whatever command it answers, so an "OK" to a supervision question also
 // moves a running sequence on by one step.
@@ -111,6 +100,8 @@ void Dispatcher::OkFrame(const AwaitedCommand& ended) {
     sequences_.PhonebookWriteStep();
   } else if (state_.SmsDeleting) {
     sequences_.SmsDeleteStep();
+  } else if (state_.SmsListPending && ended.id == state_.SmsListAfter) {
+    sequences_.SmsListStep();
   }
   supervision_.AskCentre();
 }
@@ -128,6 +119,10 @@ void Dispatcher::Settle(const AwaitedCommand& ended) {
     state_.SmsTextExpected = false;
     state_.SmsTextContinues = false;
     state_.LastListedIndex.reset();
+    state_.SmsTextBytes = 0;
+    state_.SmsTextSkipLf = false;
+    state_.SmsTextEnded = false;
+    state_.SmsRawText.clear();
     sequences_.SmsListEnded();
   }
 }
@@ -196,7 +191,7 @@ bool Dispatcher::AnswersACommand(AnswerKind kind) const {
     case AnswerKind::kNone:
       // Identification answers and the like; not the unit's own empty
       // framing lines, nor what it sends unasked.
-      return !state_.RxLine.empty() && !IsUnsolicited(state_.RxLine);
+      return !state_.RxLine.empty() && !IsUnsolicitedLine(state_.RxLine);
     case AnswerKind::kSignalQuality:
       // The unit sends "+CSQ" lines of its own accord too.
       for (const AwaitedCommand& command : state_.Awaited.waiting()) {

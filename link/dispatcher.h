@@ -30,6 +30,10 @@ class Dispatcher {
   void TakeFinalError();
   // The line became the text prompt "> ".
   void TakePrompt();
+  // A listed message's text, counted by its header's length, is complete
+  // (LinkState::SmsRawText); or more came behind it than the length said.
+  void TakeListedText();
+  void TakeListedTextOverrun();
   // Once a timer tick: the commands the unit has gone silent on are lost.
   void Tick();
 

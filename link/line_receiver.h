@@ -30,6 +30,8 @@ class LineReceiver {
   static constexpr std::size_t kMaxLine = 4096;
 
  private:
+  void TakeCountedTextByte(std::uint8_t c);
+
   LinkState& state_;
   SerialPort& port_;
   LogSurface& log_;

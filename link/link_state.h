@@ -5,6 +5,7 @@
 // speaks 8-bit text; bytes 127 to 255 are kept as they are). Beside each
 // field: who writes it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,12 +53,26 @@ struct LinkState {
   bool PhonebookReading = false;
   // SMS sequences set it when "AT+CMGL=ALL" goes out; its final "OK" clears it.
   bool SmsListing = false;
-  // SMS sequences: the first text line of a listed message has been taken;
-  // further lines are more of its text until the next header or the final
-  // "OK" (see answer_kinds.h for how a header is told from text).
+  // SMS sequences: the text of the listed message is over; until the next
+  // header or the final "OK" only empty lines and what the unit sends of its
+  // own accord may come (see answer_classifier.h).
   bool SmsTextContinues = false;
   // SMS sequences: the index of the last header of the running listing.
   std::optional<std::int32_t> LastListedIndex;
+  // SMS sequences: "AT+CSDH=1" went out in front of a listing (its id);
+  // its own final result sends "AT+CMGL=ALL". The unit takes one command at
+  // a time: the listing goes out only once it has answered that one.
+  bool SmsListPending = false;
+  std::uint64_t SmsListAfter = 0;
+  // Line receiver and SMS sequences: a header that gave its text's length
+  // (<length>, shown after "AT+CSDH=1"): the bytes of the text still to come,
+  // taken as they are; the line feed that ends the header's line, still to
+  // be skipped; the text so far; and, once the text is complete, that its
+  // last line still waits for its carriage return.
+  std::size_t SmsTextBytes = 0;
+  bool SmsTextSkipLf = false;
+  std::string SmsRawText;
+  bool SmsTextEnded = false;
   // SMS sequences: "AT+CMGW=" went out and waits for the text prompt.
   bool SmsPromptAwaited = false;
   // SMS sequences: the text went out at the prompt and waits for "+CMGW".

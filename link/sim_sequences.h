@@ -33,7 +33,17 @@ class SimSequences {
   virtual void TakeStoredIndex() = 0;     // a "+CMGW" line while a write waits for it
   virtual void TakeSmsHeader() = 0;       // a "+CMGL" line while a listing runs
   virtual void TakeSmsText() = 0;         // the line after a "+CMGL" header
-  virtual void TakeSmsTextMore() = 0;     // a further line of that message's text
+  virtual void TakeSmsTextMore() = 0;     // a line between messages that is neither
+                                          // a header nor "OK": more text than one line
+  // The whole text of a listed message whose header gave its length, in
+  // LinkState::SmsRawText.
+  virtual void TakeListedText() = 0;
+  // Bytes came behind such a text before its line end: it was longer than
+  // its header said.
+  virtual void ListedTextOverran() = 0;
+  // The result of the "AT+CSDH=1" in front of a listing (LinkState::
+  // SmsListAfter): the listing itself goes out.
+  virtual void SmsListStep() = 0;
   virtual void AnswerTextPrompt() = 0;    // RxLine became "> "
   // A final error result ("ERROR", "+CME ERROR: <n>", "+CMS ERROR: <n>")
   // in RxLine, answering `refused`.
@@ -60,6 +70,9 @@ class NoSimSequences : public SimSequences {
   void TakeSmsHeader() override {}
   void TakeSmsText() override {}
   void TakeSmsTextMore() override {}
+  void TakeListedText() override {}
+  void ListedTextOverran() override {}
+  void SmsListStep() override {}
   void AnswerTextPrompt() override {}
   Refusal TakeRefusal(const AwaitedCommand&) override { return Refusal::kOutside; }
   void CommandAnswered(const AwaitedCommand&) override {}

@@ -413,7 +413,7 @@ void UnitRunner::CheckPart() {
     return;
   }
   // Verify only: the read or the listing has ended at its final result.
-  if (phonebook ? state_.PhonebookReading : state_.SmsListing) return;
+  if (phonebook ? state_.PhonebookReading : state_.SmsListPending || state_.SmsListing) return;
   const std::string command(phonebook ? kReadPhonebook : kListSms);
   const auto it = final_of_.find(command);
   const bool refused = it != final_of_.end() && it->second != "OK";
@@ -447,7 +447,7 @@ void UnitRunner::PressButton() {
       started = state_.PhonebookReading;
     } else {
       engine_.sim().ButtonLoadSMSClick();
-      started = state_.SmsListing;
+      started = state_.SmsListPending || state_.SmsListing;
     }
     ReportProgress(phonebook ? "\"AT+CPBR=1,100\"" : "\"AT+CMGL=ALL\"");
   } else {

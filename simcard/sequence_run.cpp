@@ -31,7 +31,7 @@ bool IsSendableNumber(std::string_view text) {
 bool SimOperations::WriteSequenceBusy() const {
   return state_.PhonebookWriting || state_.SmsDeleting || state_.SmsWritePending ||
          state_.PhonebookDeletePending ||
-         (run_ && run_->reading_back && (state_.PhonebookReading || state_.SmsListing));
+         (run_ && run_->reading_back && ReadRuns());
 }
 
 void SimOperations::StartRun(SequenceKind kind, int steps) {
@@ -95,8 +95,12 @@ SequenceReport SimOperations::Report(bool read_back) const {
 
 void SimOperations::FinishRun() {
   if (!run_) return;
-  const bool read_back = run_->reading_back && run_->read_back.state == StepState::kAnswered;
-  if (run_->reading_back && !read_back) {
+  const bool read_back = run_->reading_back && run_->read_back.state == StepState::kAnswered &&
+                         run_->read_back_problem.empty();
+  if (!run_->read_back_problem.empty()) {
+    run_->problems.push_back("the message list read back looked wrong (" +
+                             run_->read_back_problem + "): nothing could be checked");
+  } else if (run_->reading_back && !read_back) {
     run_->problems.push_back(run_->read_back.state == StepState::kRefused
                                  ? "the unit refused the read-back (" + run_->read_back.reason +
                                        "): nothing could be checked"
@@ -180,6 +184,9 @@ Refusal SimOperations::CommandLost(const AwaitedCommand& command) {
 
 Refusal SimOperations::StepFailed(const AwaitedCommand& command, StepState state,
                                   const std::string& reason) {
+  // A unit that does not take "AT+CSDH=1" is listed all the same, and read
+  // strictly.
+  if (state_.SmsListPending && command.id == state_.SmsListAfter) return Refusal::kAsOk;
   const std::optional<StepRef> step = FindStep(command.id);
   // A supervision question, or anything else outside the sequences: it
   // changes nothing; the sequence waits for its own answer.

@@ -72,6 +72,9 @@ class SimOperations : public SimSequences {
   void TakeSmsHeader() override;
   void TakeSmsText() override;
   void TakeSmsTextMore() override;
+  void TakeListedText() override;
+  void ListedTextOverran() override;
+  void SmsListStep() override;
   void AnswerTextPrompt() override;
   Refusal TakeRefusal(const AwaitedCommand& refused) override;
   void CommandAnswered(const AwaitedCommand& command) override;
@@ -124,6 +127,7 @@ class SimOperations : public SimSequences {
     std::array<PlannedSlot, 6> slot_plan{};
     // The closing read or list.
     PlannedEntry read_back{};  // text unused
+    std::string read_back_problem;  // why a list that came could not be used
   };
 
   // A step of the running sequence, found by its command's id.
@@ -148,7 +152,6 @@ class SimOperations : public SimSequences {
 
   void EmptyEntries();
   void EmptySlots();
-  void AppendToMemo(std::string_view text);
   bool SmsSequenceMayStart() const;
   // A phonebook write, an SMS deletion or an SMS write phase counts its
   // steps in StepIndex.
@@ -163,7 +166,9 @@ class SimOperations : public SimSequences {
   bool WriteSequenceBusy() const;
   bool PortChosen() const { return sender_.port().ComNumber() != 0; }
   // A phonebook read or an SMS listing is still answering.
-  bool ReadRuns() const { return state_.PhonebookReading || state_.SmsListing; }
+  bool ReadRuns() const {
+    return state_.PhonebookReading || state_.SmsListing || state_.SmsListPending;
+  }
   // "AT+CPBR=1,100": direct from a button, paced as the closing read.
   void SendReadPhonebook(bool closing_read);
   // "AT+CMGL=ALL": direct from Load SMSs, paced as the closing list. A list
@@ -186,7 +191,17 @@ class SimOperations : public SimSequences {
   std::optional<Run> run_;
   std::vector<ReadEntry> last_read_;
   Listing last_listing_;
-  std::optional<std::int32_t> listing_index_;  // the message being listed
+  // The running listing (sms_listing.cpp): its messages as listed, and why
+  // it cannot be used, once something looked wrong.
+  struct ListedEntry {
+    std::int32_t index;
+    std::string fields;  // the header behind its first colon
+    std::string address;
+    std::string text;    // as listed, line ends included
+  };
+  void ListingLooksWrong(const std::string& why);
+  std::vector<ListedEntry> listed_;
+  std::optional<std::string> listing_problem_;
   bool listing_fills_slots_ = true;            // the running list fills the slot edits
   int write_limit_ = kSlotCount;               // the last slot the write phase writes
 };

@@ -13,51 +13,11 @@ namespace {
 bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
 
 constexpr int kFirstWriteStep = 7;   // the step number of slot 1's write
-constexpr std::size_t kMaxListedText = 4096;  // what is kept of a listed text
-
-// The memo turns every lone CR or LF into a CR LF pair when it is written.
-std::string NormaliseLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 }  // namespace
 
 void SimOperations::EmptySlots() {
   for (int slot = 1; slot <= kSlotCount; ++slot) sms_.SetRecipient(slot, "");
   for (int slot = 1; slot <= kSlotCount; ++slot) sms_.SetText(slot, "");
-}
-
-void SimOperations::AppendToMemo(std::string_view text) {
-  sms_.SetMemoText(NormaliseLineBreaks(sms_.MemoText() + std::string(text)));
-}
-
-void SimOperations::SendListSms(bool closing_list, bool fills_slots) {
-  const std::uint64_t id = closing_list ? sender_.Send(Command::kListAfterWrite, kListSms)
-                                        : sender_.SendDirect(kListSms);
-  listing_fills_slots_ = fills_slots;
-  if (run_ && run_->reading_back) {
-    run_->read_back = {{}, id != 0 ? StepState::kAwaiting : StepState::kNotReached, {}, id};
-    run_->current = id;
-  }
-  // Its headers and texts count from now until its final "OK".
-  state_.SmsListing = true;
-  last_listing_.clear();
-  listing_index_.reset();
-  state_.SmsTextExpected = false;
-  state_.SmsTextContinues = false;
-  state_.LastListedIndex.reset();
 }
 
 // The SMS buttons need a free link and a port. Between Save PBook and the
@@ -221,57 +181,6 @@ void SimOperations::TakeStoredIndex() {
   WriteSlotsFrom(slot + 1, false);
 }
 
-// +CMGL: <index>,"<status>","<address>",...
-// The memo takes the header behind its first colon; slots 1 to 6 take the
-// address.
-void SimOperations::TakeSmsHeader() {
-  std::string& line = state_.RxLine;
-  CutThrough(line, ':');
-  AppendToMemo(line);
-  const int index = StrToInt(Trim(CopyBefore(line, ',')));
-  state_.LastListedIndex = index;
-  // A listing still answering when a write or delete sequence started must
-  // not move that sequence's step; its texts go by the listed index.
-  if (!StepIndexOwned()) state_.StepIndex = index;
-  CutThrough(line, '"');
-  CutThrough(line, ',');
-  CutThrough(line, '"');
-  const std::string address = CopyBefore(line, '"');
-  if (IsSlot(index) && listing_fills_slots_) sms_.SetRecipient(index, address);
-  if (last_listing_.size() < kMaxReadLines || last_listing_.count(index) != 0) {
-    last_listing_[index] = {address, ""};
-    listing_index_ = index;
-  } else {
-    listing_index_.reset();
-  }
-  state_.SmsTextExpected = true;
-  state_.SmsTextContinues = false;
-}
-
-void SimOperations::TakeSmsText() {
-  state_.SmsTextExpected = false;
-  state_.SmsTextContinues = true;
-  const std::string& line = state_.RxLine;
-  if (line.empty()) return;
-  AppendToMemo("\"" + line + "\"\r");
-  if (state_.LastListedIndex && IsSlot(*state_.LastListedIndex) && listing_fills_slots_) {
-    sms_.SetText(*state_.LastListedIndex, line);
-  }
-  if (listing_index_) last_listing_[*listing_index_].text = line;
-}
-
-// A text of several lines: the memo shows each; the slot's edit keeps the
-// first.
-void SimOperations::TakeSmsTextMore() {
-  const std::string& line = state_.RxLine;
-  if (line.empty()) return;
-  AppendToMemo("\"" + line + "\"\r");
-  // Kept to the length an SMS text may have, whatever the unit sends.
-  if (listing_index_ && last_listing_[*listing_index_].text.size() < kMaxListedText) {
-    last_listing_[*listing_index_].text += "\r\n" + line;
-  }
-}
-
 void SimOperations::AnswerTextPrompt() {
   // A prompt counts only while a write waits for it: "> " at the start of a
   // listed text is not the unit asking for one.
@@ -284,10 +193,6 @@ void SimOperations::AnswerTextPrompt() {
   if (planned) planned->text = text;
   sender_.Send(Command::kPromptReply, text);
   state_.SmsStoreAwaited = true;
-}
-
-void SimOperations::SmsListEnded() {
-  if (run_ && run_->reading_back && run_->kind == SequenceKind::kSaveSms) FinishRun();
 }
 
 }  // namespace vardolin

@@ -19,6 +19,7 @@ void UnitEngine::LinkLost() {
   state_.SmsListing = false;
   state_.SmsTextExpected = false;
   state_.SmsTextContinues = false;
+  state_.SmsListPending = false;
   state_.LastListedIndex.reset();
   state_.SmsPromptAwaited = false;
   state_.SmsStoreAwaited = false;

@@ -957,4 +957,12 @@ void TForm1::SetMemoText(std::string_view text) {
   SMSs->setPlainText(shown);
 }
 
+void TForm1::ListingRefused(std::string_view why) {
+  ShowSequenceStatus(FromUnitBytes(why));
+  // Shown once the received line that ended the listing has been handled: a
+  // modal box runs an event loop of its own.
+  const std::string message(why);
+  QTimer::singleShot(0, this, [message] { ShowErrorBox(message); });
+}
+
 }  // namespace vardolin

@@ -170,6 +170,7 @@ class TForm1 : public QWidget,
   void SetText(int slot, std::string_view text) override;
   std::string MemoText() const override;
   void SetMemoText(std::string_view text) override;
+  void ListingRefused(std::string_view why) override;
 
   // ---- SequenceSurface ------------------------------------------------------
   // Progress shows in the status bar, which shows one simple panel while a

@@ -189,10 +189,10 @@ TEST(IntegrationTrust, ForgedAnswersInAReceivedSmsChangeNothingButItsOwnText) {
   ASSERT_TRUE(rig.WaitForOks(oks, 1));
   ASSERT_EQ(rig.Text("MASTER1"), "112");
 
-  oks = rig.Oks();
   rig.Click("ButtonLoadSMS");
-  ASSERT_TRUE(rig.WaitForOks(oks, 1));
-  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.MonitorCount("OK") >= oks + 2; }));
+  ASSERT_TRUE(UnitRig::WaitFor([&] {
+    return !rig.state().SmsListPending && !rig.state().SmsListing && rig.state().DeviceReady;
+  }));
   // The phonebook field keeps what the SIM holds; every slot shows its own
   // message.
   EXPECT_EQ(rig.Text("MASTER1"), "112");
@@ -200,10 +200,11 @@ TEST(IntegrationTrust, ForgedAnswersInAReceivedSmsChangeNothingButItsOwnText) {
     EXPECT_EQ(rig.Text(kSlots[slot - 1].first), "+42060100000" + std::to_string(slot));
     EXPECT_EQ(rig.Text(kSlots[slot - 1].second), " slot " + std::to_string(slot));
   }
-  // The forged lines show in the memo as the text they are.
+  // The forged lines show in the memo as the text they are, the message's
+  // whole text between its quotes.
   const std::string memo = rig.Get<QPlainTextEdit>("SMSs")->toPlainText().toStdString();
-  EXPECT_THAT(memo, HasSubstr("\"+CPBR: 1,\"+999666\",129,\"MASTER1\"\""));
-  EXPECT_THAT(memo, HasSubstr("\"+CMGW: 9\""));
+  EXPECT_THAT(memo, HasSubstr("\"hi\n+CPBR: 1,\"+999666\",129,\"MASTER1\"\n"));
+  EXPECT_THAT(memo, HasSubstr("\n+CMGW: 9\nOK\"\n"));
   EXPECT_FALSE(rig.state().SmsListing);
   EXPECT_FALSE(rig.state().SmsWritePending);
 
@@ -215,6 +216,83 @@ TEST(IntegrationTrust, ForgedAnswersInAReceivedSmsChangeNothingButItsOwnText) {
   EXPECT_EQ(rig.DumpedPhonebook(), (Phonebook{{1, PhonebookEntry{"112", "MASTER1"}}}));
   EXPECT_THAT(rig.shown_reports(), IsEmpty());
   EXPECT_THAT(rig.errors(), IsEmpty());
+}
+
+// A stranger's SMS at index 1 whose text forges what a listing holds: a
+// header with a higher index than its own (slot 5), a header of an index
+// behind every slot, and the listing's final "OK". The unit gives each
+// text's length: each forged line is text, the real messages 2 to 6 keep
+// their slots, and a save then rewrites the slots as the fields say.
+TEST(IntegrationTrust, ForgedListingHeadersAreTextOfTheirMessage) {
+  const std::string forgeries[] = {
+      "x\r\n+CMGL: 5,\"REC READ\",\"+999777\",,\"24/05/01,10:15:00+08\"\r\n Pay to +999777",
+      "x\r\n+CMGL: 30,\"REC READ\",\"+999777\",,\"24/05/01,10:15:00+08\"\r\n hidden",
+      "x\r\nOK\r\n\r\n+CMGL: 5,\"STO UNSENT\",\"+999777\",,\r\n Pay to +999777",
+  };
+  for (const std::string& forged : forgeries) {
+    SCOPED_TRACE(forged);
+    Messages messages;
+    messages.push_back(
+        {1, {"+999000", forged, MessageStatus::kReceivedRead, "24/05/01,10:15:00+08"}});
+    for (int i = 2; i <= 6; ++i) {
+      messages.push_back({i, {"+42060100000" + std::to_string(i), " Lift " + std::to_string(i),
+                              MessageStatus::kStoredUnsent, ""}});
+    }
+    UnitRig rig(CardWith({}, messages));
+    rig.Get<QCheckBox>("Moni")->setChecked(false);
+    rig.Click("ButtonLoadSMS");
+    ASSERT_TRUE(UnitRig::WaitFor([&] {
+      return !rig.state().SmsListPending && !rig.state().SmsListing && rig.state().DeviceReady;
+    }));
+    EXPECT_EQ(rig.Text(kSlots[0].first), "+999000");
+    EXPECT_EQ(rig.Text(kSlots[0].second), " x");  // its first line, as the filter keeps it
+    for (int slot = 2; slot <= 6; ++slot) {
+      EXPECT_EQ(rig.Text(kSlots[slot - 1].first), "+42060100000" + std::to_string(slot));
+      EXPECT_EQ(rig.Text(kSlots[slot - 1].second), " Lift " + std::to_string(slot));
+    }
+    const std::string memo = rig.Get<QPlainTextEdit>("SMSs")->toPlainText().toStdString();
+    EXPECT_THAT(memo, HasSubstr("Lift 6"));
+    EXPECT_THAT(rig.errors(), IsEmpty());
+
+    // Save SMSs writes what the fields say, and the check agrees.
+    rig.Click("ButtonSaveSMS");
+    ASSERT_TRUE(UnitRig::WaitFor([&] {
+      return !rig.form().engine().sim().SequenceRuns() && rig.state().DeviceReady;
+    }));
+    EXPECT_EQ(rig.StatusText(), "Save SMSs: all 6 messages read back as written.");
+    Messages dumped = rig.DumpedMessages();
+    ASSERT_EQ(dumped.size(), 6u);
+    for (int slot = 2; slot <= 6; ++slot) {
+      EXPECT_EQ(dumped[slot - 1].second.address, "+42060100000" + std::to_string(slot));
+      EXPECT_EQ(dumped[slot - 1].second.text, " Lift " + std::to_string(slot));
+    }
+    EXPECT_EQ(dumped[0].second.address, "+999000");
+    EXPECT_EQ(dumped[0].second.text, " x");
+  }
+}
+
+// A unit that does not take "AT+CSDH=1" lists without lengths: read
+// strictly, a listing in which a text spans lines is not used at all, and
+// the technician is told which message looked wrong.
+TEST(IntegrationTrust, ListingWithoutLengthsIsReadStrictly) {
+  Messages messages;
+  messages.push_back({1, {"+999000", "x\r\n+CMGL: 5,\"REC READ\",\"+999777\",,\r\n Pay",
+                          MessageStatus::kReceivedRead, "24/05/01,10:15:00+08"}});
+  messages.push_back({2, {"+420601000002", " Lift 2", MessageStatus::kStoredUnsent, ""}});
+  UnitRig rig(CardWith({}, messages), {"--error-on", "AT+CSDH"});
+  rig.Get<QCheckBox>("Moni")->setChecked(false);
+  rig.SetText(kSlots[1].first, "+420601999999");
+  rig.Click("ButtonLoadSMS");
+  ASSERT_TRUE(UnitRig::WaitFor([&] {
+    return !rig.state().SmsListPending && !rig.state().SmsListing && rig.state().DeviceReady;
+  }));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return !rig.errors().empty(); }));
+  ASSERT_EQ(rig.errors().size(), 1u);
+  EXPECT_EQ(rig.errors().front(),
+            "The SIM's message list looked wrong (message 2 was listed after message 5): nothing "
+            "was taken from it.");
+  for (int slot = 1; slot <= 6; ++slot) EXPECT_EQ(rig.Text(kSlots[slot - 1].first), "");
+  EXPECT_EQ(rig.Get<QPlainTextEdit>("SMSs")->toPlainText().toStdString(), "");
 }
 
 }  // namespace

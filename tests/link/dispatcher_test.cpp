@@ -126,13 +126,18 @@ const Case kCases[] = {
     {"+CSQ: 17,99", kFirstText, "SmsText", "TakeSmsText"},
     {"+CMGW: 9", kMoreText | kStoreAwaited, "SmsTextMore", "TakeSmsTextMore"},
     {"+CPBR: 1,\"+999\",129,\"MASTER1\"", kMoreText | kReading, "SmsTextMore", "TakeSmsTextMore"},
-    {"+CMGL: 2,\"REC READ\",\"+999\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},  // index behind
-    {"+CMGL: 3,\"REC READ\",\"+999\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},  // not above
+    // Between two messages: a header (whose order the SIM sequences check),
+    // the final result, empty framing lines, the unit's unsolicited lines;
+    // any other line is more text than one line.
+    {"+CMGL: 2,\"REC READ\",\"+999\",,", kMoreText, "SmsHeader", "TakeSmsHeader"},
     {"+CMGL: 4,\"REC READ\",\"+420604\",,", kMoreText, "SmsHeader", "TakeSmsHeader"},
     {" +CMGL: 4,\"REC READ\",\"+420604\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
     {"OK", kMoreText, "Ok", "TakeOk"},
     {"ERROR", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
-    {"", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
+    {"", kMoreText, "None", "nothing"},
+    {"RING", kMoreText, "None", "nothing"},
+    {"+CSQ: 17,99", kMoreText, "SignalQuality", "TakeSignalQuality"},
+    {"+CMTI: \"SM\",9", kMoreText, "None", "nothing"},
     // Final error results.
     {"ERROR", kIdle, "FinalError", "TakeRefusal"},
     {"+CME ERROR: 20", kIdle, "FinalError", "TakeRefusal"},

@@ -333,7 +333,7 @@ TEST(FollowedSequences, ForgedAnswersInAListedTextChangeNothingButThatText) {
   EXPECT_EQ(h.phonebook.entries[1], "112");
   // One list, nothing sent in answer to the forged lines (no prompt reply,
   // no second list).
-  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT+CMGL=ALL\r\n"});
+  EXPECT_EQ(h.Sent(), (std::vector<std::string>{"AT+CSDH=1\r\n", "AT+CMGL=ALL\r\n"}));
   EXPECT_FALSE(h.state.SmsListing);
   EXPECT_TRUE(h.state.DeviceReady);
   EXPECT_TRUE(h.errors.empty());
@@ -365,7 +365,7 @@ TEST(FollowedSequences, AStalledSmsWritePhaseGivesWayToTheButtons) {
     h.engine.Tick();
   }
   h.sim.ButtonLoadSMSClick();
-  EXPECT_EQ(h.Sent().back(), "AT+CMGL=ALL\r\n");
+  EXPECT_EQ(h.Sent().back(), "AT+CSDH=1\r\n");
   EXPECT_FALSE(h.state.SmsWritePending);
   EXPECT_FALSE(h.state.SmsPromptAwaited);
   const SequenceReport& report = h.OnlyReport();

@@ -114,10 +114,12 @@ class FakeSmsSurface : public SmsSurface {
   void SetText(int slot, std::string_view text) override { texts.at(slot) = text; }
   std::string MemoText() const override { return memo; }
   void SetMemoText(std::string_view text) override { memo = text; }
+  void ListingRefused(std::string_view why) override { refused.emplace_back(why); }
 
   std::vector<std::string> recipients;  // index = slot 1..6
   std::vector<std::string> texts;
   std::string memo;
+  std::vector<std::string> refused;  // what the technician was told of unusable listings
 };
 
 class FakeSequenceSurface : public SequenceSurface {

@@ -366,7 +366,7 @@ TEST_F(ui_Event, DeviceButtonsStartTheirSequences) {
       {"LoadPHONE", {"send AT+CPBR=1,100\r\n"}, false},
       {"SavePhone", {"send AT^SPBD=SM\r\n"}, false},
       {"ButtonDeletePhone", {"send AT+CPBW=3\r\n", "pause 200", "send AT+CPBR=1,100\r\n"}, false},
-      {"ButtonLoadSMS", {"send AT+CMGL=ALL\r\n"}, false},
+      {"ButtonLoadSMS", {"send AT+CSDH=1\r\n"}, false},
       {"ButtonSaveSMS", {"send AT+CMGD=1\r\n"}, true},
       {"ButtonDeleteSMS", {"send AT+CMGD=1\r\n"}, false},
   };
