@@ -172,8 +172,13 @@ class Simulator {
     std::vector<char> buffer(4096);
     while (true) {
       Clock::time_point now = Clock::now();
-      if (const std::string line = module_.Unsolicited(now); !line.empty()) {
-        pacer_.AddUnsolicited(line, now);
+      // An unsolicited line waits until the line is free: behind an answer
+      // it could only pile up (a client that does not read, a period
+      // shorter than a split line takes).
+      if (pacer_.empty()) {
+        if (const std::string line = module_.Unsolicited(now); !line.empty()) {
+          pacer_.AddUnsolicited(line, now);
+        }
       }
       blocked = false;
       for (std::string_view ready = pacer_.Ready(now); !ready.empty(); ready = pacer_.Ready(now)) {
@@ -188,7 +193,8 @@ class Simulator {
         now = Clock::now();
       }
 
-      std::optional<Clock::time_point> wake = module_.NextUnsolicited();
+      std::optional<Clock::time_point> wake;
+      if (pacer_.empty()) wake = module_.NextUnsolicited();
       if (!blocked) {
         if (const auto ready = pacer_.NextReady(); ready && (!wake || *ready < *wake)) wake = ready;
       }
