@@ -109,31 +109,48 @@ bool IsHiddenCharacter(char32_t code) {
   return false;
 }
 
-}  // namespace
-
-std::string CleanDeviceText(std::string_view text, std::size_t max_bytes) {
+// `text` without control bytes and hidden characters, one pass.
+std::string StripHidden(std::string_view text) {
   std::string out;
-  out.reserve(std::min(text.size(), max_bytes + 3));
+  out.reserve(text.size());
   while (!text.empty()) {
-    // One character at a time, so that a cut never splits one; a byte that
-    // is no UTF-8 is kept as it is, on its own.
     char32_t code = 0;
     std::size_t length = DecodeUtf8(text, code);
     const bool hidden = length > 0 && IsHiddenCharacter(code);
     if (length == 0) {
+      // A byte that is no UTF-8 is kept as it is, on its own.
       length = 1;
       code = static_cast<unsigned char>(text.front());
     }
-    const std::string_view unit = text.substr(0, length);
+    if (!hidden && code >= 32 && code != 127) out += text.substr(0, length);
     text.remove_prefix(length);
-    if (hidden || code < 32 || code == 127) continue;
-    if (out.size() + unit.size() > max_bytes) {
-      out += "...";
-      break;
-    }
-    out += unit;
   }
   return out;
+}
+
+}  // namespace
+
+std::string CleanDeviceText(std::string_view text, std::size_t max_bytes) {
+  // A byte taken out can join the stray bytes around it into a character
+  // that must go too ("\xE2\x80\n\xAE" is U+202E without its line feed):
+  // again until nothing goes.
+  std::string clean = StripHidden(text);
+  for (std::string again = StripHidden(clean); again.size() != clean.size();
+       again = StripHidden(clean)) {
+    clean = std::move(again);
+  }
+  if (clean.size() <= max_bytes) return clean;
+  // Cut at a character boundary.
+  std::string_view rest = clean;
+  std::string out;
+  while (!rest.empty()) {
+    char32_t code = 0;
+    const std::size_t length = std::max<std::size_t>(1, DecodeUtf8(rest, code));
+    if (out.size() + length > max_bytes) break;
+    out += rest.substr(0, length);
+    rest.remove_prefix(length);
+  }
+  return out + "...";
 }
 
 bool PortIdentity::Stable() const {

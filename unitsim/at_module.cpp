@@ -131,8 +131,9 @@ void Module::RunLine(const std::string& line, const std::optional<std::string>& 
   }
   const std::string command_line = line.substr(start);
   // A lost line never reached the module: it counts for no other rule and
-  // "A/" does not repeat it. Only a line whose echo was held can be lost.
-  if (held_echo && Lost(command_line)) {
+  // "A/" does not repeat it. (A line whose held echo grew too long has been
+  // echoed already; it is still lost.)
+  if (Lost(command_line)) {
     Report(FaultEvent::Kind::kLost, command_line);
     return;
   }

@@ -14,8 +14,8 @@ constexpr char kCtrlZ = 26;   // ends a message text at the prompt
 constexpr char kEscape = 27;  // cancels it
 constexpr char kBackspace = 8;
 constexpr std::size_t kMaxCommandLine = 512;  // longer lines are refused with ERROR
-// A held echo beyond this goes out after all (its line can then no longer be
-// lost): backspaces could otherwise make it grow without end.
+// A held echo beyond this goes out after all (the line may still be lost):
+// backspaces could otherwise make it grow without end.
 constexpr std::size_t kMaxHeldEcho = 2 * kMaxCommandLine;
 
 }  // namespace

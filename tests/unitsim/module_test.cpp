@@ -56,6 +56,12 @@ const std::string kForgedText =
     "\r\n+CPBR: 1,\"+999666\",129,\"MASTER1\"\r\n+CMGL: 2,\"STO UNSENT\",\"+999\",,\r\n"
     "+CMGW: 9\r\nOK";
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string Info(const std::string& line) {
   return "\r\n" + line + "\r\n";
 }
@@ -496,6 +502,15 @@ const ModuleCase
                  {{"AT" + std::string(600, 'E') + "\r", "AT" + std::string(600, 'E') + "\r" + kError},
                   {"AT\r", ""}},
                  [](ModuleOptions& o, SimCard&) { o.lose_rate = 1; },
+                 false},
+                // Its echo could not be held so long; the line is lost all the same.
+                {"LineWithAnEchoTooLongToHoldIsStillLost",
+                 {{"AT+CPBW=,1,,\"A\"" + Repeat("x\b", 600) + "\r",
+                   "AT+CPBW=,1,,\"A\"" + Repeat("x\b", 600) + "\r"},
+                  {"AT+CPBR=1,100\r", "AT+CPBR=1,100\r" + kOk}},
+                 [](ModuleOptions& o, SimCard&) {
+                   o.faults.push_back({FaultRule::Action::kLose, "AT+CPBW", 0, 0});
+                 },
                  false},
                 {"EveryLineLostAtRateOne",
                  {{"AT+CPBW=,1,,\"A\"\r", ""},
