@@ -7,7 +7,8 @@
 // the real line rate, answers cut into batches) belongs to the program that
 // serves it on a pseudo-terminal (see output_pacer.h). Time reaches the
 // interpreter only as an argument of Unsolicited(), and its randomness (the
-// garbage bytes) comes from a seeded generator, so tests replay exactly.
+// garbage bytes, lost lines, doubled results) comes from seeded generators,
+// so tests replay exactly. The faults it injects are told to a listener.
 //
 // Framing is that of a module in its default state (E1 V1 Q0): every
 // information line and every final result is sent as CR LF, text, CR LF; the

@@ -26,8 +26,8 @@ when missing); any other folder refuses the start. Beside the link it keeps
 a lock file "<name>.lock", locked while it runs: a link whose simulator has
 ended is never listed. It answers AT commands until SIGINT, SIGTERM or
 SIGHUP, then removes the link and the lock file (and saves the SIM file, see
---sim). Any number of simulators may run
-at once.
+--sim); SIGUSR1 (kill -USR1) resets the module as at power-on. Any number of
+simulators may run at once.
 The device may be opened and closed by clients as often as they like.
 
 The module starts as a real one does after power-on: echo on (ATE/ATE0 turns
@@ -62,8 +62,9 @@ Options:
                        0 not registered, 3 denied); "--creg 5" keeps N at 0
                        (default 0,1). Unregistered, +COPS? answers "+COPS: 0"
   --csq-every SECONDS  send an unsolicited "+CSQ: <signal>,99" line every
-                       SECONDS (fractions allowed), not while a message
-                       text is being typed
+                       SECONDS (fractions allowed), between answers only:
+                       not while a command line or a message text is being
+                       typed, not before the answers queued have gone out
   --latency MS         wait MS milliseconds before each answer (the echo
                        comes at once)
   --line-rate          send at the line rate of 19200 baud, 1920 bytes a
@@ -71,8 +72,8 @@ Options:
   --split              cut every answer into random batches with short
                        pauses between them
   --seed N             seed for --split, --garbage, --lose-rate and
-                       --double-rate (default: random; the seed used is
-                       reported on standard error), so that a run replays
+                       --double-rate, so that a run replays (default: random;
+                       the seed used is reported on standard error)
   --garbage            send a few noise bytes after each final result (never
                        a CR, never printable text, so never a fake answer)
   --error-on CMD       answer ERROR to command lines that start with CMD
@@ -80,7 +81,9 @@ Options:
   --cms-error-on CMD=N answer "+CMS ERROR: N" to them
   --silent-on CMD      do not answer them at all (they are echoed)
   --lose-on CMD        lose them, as if they never reached the module: no
-                       echo, no answer, no effect
+                       echo, no answer, no effect (while lines may be lost
+                       or reset the module, the echo of a line is held until
+                       its CR)
   --reset-on CMD       reset the module as at power-on when they arrive (echo
                        on, the settings as after AT&F, the SIM kept), then
                        run them; kill -USR1 resets it in the same way
@@ -93,8 +96,6 @@ Options:
   --lose-rate P        lose each command line with probability P (0 to 1)
   --double-rate P      send each final result (OK, ERROR, +CME ERROR, +CMS
                        ERROR) twice in a row with probability P (0 to 1)
-                       While lines may be lost or reset the module, the echo
-                       of a line is held until its CR.
   --fault-log FILE     append one line per injected fault to FILE as it
                        happens, tab-separated: lost CMDLINE, silent CMDLINE,
                        refused CMDLINE RESULT, doubled CMDLINE RESULT, reset
@@ -109,7 +110,8 @@ Options:
                        an AT+CMGL listing (before the next header, or before
                        the final OK)
   --ring-in-listing    the same as --unsolicited-in-listing RING
-  --maker TEXT         manufacturer for +CGMI and ATI (default "Kestrune")
+  --maker TEXT         manufacturer for +CGMI, +GMI and ATI (default
+                       "Kestrune")
   --imsi DIGITS        IMSI for +CIMI (default 001010000000001)
   --iccid DIGITS       ICCID for +CCID and ^SCID (default
                        89001010000000000018)
