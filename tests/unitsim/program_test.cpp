@@ -605,6 +605,10 @@ struct SaveSpoiler {
   std::string reason;
 };
 
+std::ostream& operator<<(std::ostream& os, const SaveSpoiler& way) {
+  return os << way.name;
+}
+
 class UnitsimProgramFailedSave : public ::testing::TestWithParam<SaveSpoiler> {};
 
 TEST_P(UnitsimProgramFailedSave, IsReportedAndEndsWithStatusOne) {
