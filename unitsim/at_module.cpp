@@ -113,6 +113,7 @@ void Module::PowerOn() {
   after_cr_ = false;
   last_line_.clear();
   text_.clear();
+  text_overflow_ = false;
   text_address_.clear();
   text_status_ = MessageStatus::kStoredUnsent;
   current_line_.clear();

@@ -336,7 +336,8 @@ class Module {
   TextPurpose text_purpose_ = TextPurpose::kStore;
   std::string text_address_;
   MessageStatus text_status_ = MessageStatus::kStoredUnsent;
-  std::string text_;  // at most one byte over the limit: the rest is not kept
+  std::string text_;
+  bool text_overflow_ = false;  // more was typed than is kept: refused at byte 26
   int next_reference_ = 1;
 
   // Unsolicited "+CSQ".

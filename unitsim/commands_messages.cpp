@@ -175,6 +175,7 @@ Module::Outcome Module::MessageWrite(const Command& c) {
   if (sim_.UsedMessageSlots() == kMessageSlots) return kCmsMemoryFull;
   text_purpose_ = TextPurpose::kStore;
   text_.clear();
+  text_overflow_ = false;
   state_ = State::kText;
   return Outcome::Prompt();
 }
@@ -190,6 +191,7 @@ Module::Outcome Module::MessageSend(const Command& c) {
   text_purpose_ = TextPurpose::kSend;
   text_address_ = c.params[0].value;
   text_.clear();
+  text_overflow_ = false;
   state_ = State::kText;
   return Outcome::Prompt();
 }

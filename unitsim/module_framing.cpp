@@ -3,6 +3,8 @@
 // bytes (information lines, final results in verbose or numeric form, the
 // prompt, line noise).
 
+#include <utility>
+
 #include "unitsim/at_module.h"
 #include "unitsim/text.h"
 
@@ -17,6 +19,7 @@ constexpr std::size_t kMaxCommandLine = 512;  // longer lines are refused with E
 // A held echo beyond this goes out after all (the line may still be lost):
 // backspaces could otherwise make it grow without end.
 constexpr std::size_t kMaxHeldEcho = 2 * kMaxCommandLine;
+constexpr std::size_t kMaxHeldText = 4096;  // bytes of a message text kept at the prompt
 
 }  // namespace
 
@@ -120,6 +123,7 @@ void Module::TakeTextByte(char ch) {
   if (ch == kEscape) {
     state_ = State::kCommand;
     text_.clear();
+    text_overflow_ = false;
     Finish(result::kOk);
     return;
   }
@@ -129,14 +133,23 @@ void Module::TakeTextByte(char ch) {
     return;
   }
   if (ch != kCtrlZ) {
-    // One byte over the limit is enough to refuse the text at byte 26.
-    if (text_.size() <= kMaxMessageLength) text_ += ch;
+    // Kept up to a bound far over the limit, so that backspaces still edit
+    // an overlong text exactly; beyond it, the text is refused at byte 26.
+    if (text_.size() < kMaxHeldText) {
+      text_ += ch;
+    } else {
+      text_overflow_ = true;
+    }
     if (echo_) Emit(ChunkKind::kEcho, std::string_view(&ch, 1));
     return;
   }
   state_ = State::kCommand;
   std::string text;
   text.swap(text_);
+  if (std::exchange(text_overflow_, false)) {
+    Finish(result::kCmsBadTextParameter);
+    return;
+  }
   Finish(TextEntered(std::move(text)));
 }
 
