@@ -1,7 +1,6 @@
 // One answer the unit never sends costs that command, never the session:
 // the real window and port against kestrune-sim, which loses the commands
-// the test names (with echo off, a command the simulator keeps silent on is
-// a lost one: no answer, no effect).
+// the test names (--lose-on: no echo, no answer, no effect).
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
@@ -44,7 +43,7 @@ void AskRegistration(UnitRig& rig) {
 // refused: within 10 s of the closing read a report names MASTER3, and
 // nothing else.
 TEST(IntegrationLostAnswers, ALostQuestionLeavesTheRefusalWithItsOwnWrite) {
-  UnitRig rig(CardWith({}), {"--silent-on", "AT+CREG?@1", "--error-on", "AT+CPBW@3"});
+  UnitRig rig(CardWith({}), {"--lose-on", "AT+CREG?@1", "--error-on", "AT+CPBW@3"});
   AskRegistration(rig);
   // The bar is empty and the buttons grey: the next tick asks again, and
   // that answer refills it.
@@ -66,7 +65,7 @@ TEST(IntegrationLostAnswers, ALostQuestionLeavesTheRefusalWithItsOwnWrite) {
 // A lost "AT+COPS?" (Moni unchecked), then two clean saves: no report opens,
 // and the second does not call the first interrupted.
 TEST(IntegrationLostAnswers, ALostQuestionLeavesTwoCleanSavesClean) {
-  UnitRig rig(CardWith({}), {"--silent-on", "AT+COPS?@1", "--csq-every", "1"});
+  UnitRig rig(CardWith({}), {"--lose-on", "AT+COPS?@1", "--csq-every", "1"});
   rig.Get<QCheckBox>("Moni")->setChecked(false);
   // The unit's first signal line asks for the operator, which is lost; the
   // next asks again and is answered.
@@ -92,7 +91,7 @@ TEST(IntegrationLostAnswers, AListingAfterALostAnswerHoldsTheListingAlone) {
   Messages messages;
   messages.push_back({1, {"+420601000001", " Lift one", MessageStatus::kStoredUnsent, ""}});
   messages.push_back({2, {"+420601000002", " Lift two", MessageStatus::kStoredUnsent, ""}});
-  UnitRig rig(CardWith({}, messages), {"--silent-on", "AT+CREG?@1"});
+  UnitRig rig(CardWith({}, messages), {"--lose-on", "AT+CREG?@1"});
   AskRegistration(rig);
   AskRegistration(rig);
   ASSERT_TRUE(UnitRig::WaitFor([&] {

@@ -281,8 +281,6 @@ class UnitRig {
     return WaitFor([&] { return Oks() >= oks_before + oks && state().DeviceReady; });
   }
 
-  // What the status bar shows: its simple panel while a sequence speaks,
-  // otherwise nothing.
   // What the window says of the running or last sequence, whole.
   std::string StatusText() const { return form().SequenceStatus->toolTip().toStdString(); }
 
