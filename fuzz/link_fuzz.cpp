@@ -36,7 +36,7 @@
 //   cannot be sent);
 // - the entry edits and the phonebook tree change outside the buttons only
 //   while a phonebook read runs; the SMS slots and the memo are filled only
-//   while a listing runs;
+//   by a listing (at its final result, in the event that ran it);
 // - a line ended by its carriage return has been dispatched and emptied,
 //   unless its answer failed to convert;
 // - RxLine stays within the receiver's bound, the commands awaiting a result
@@ -143,7 +143,7 @@ int StepsOf(SequenceKind kind) {
 // it or add another.
 bool IsWellFormedCommand(std::string_view body) {
   static constexpr std::string_view kFixed[] = {
-      kEchoOff, kNoOperation, kReadPhonebook, kPurgePhonebook, kListSms,
+      kEchoOff, kNoOperation, kReadPhonebook, kPurgePhonebook, kListSms, kShowTextParameters,
       kAskRegistration, kAskSignal, kAskOperator, kAskCallMeter, kAskCentre};
   for (std::string_view fixed : kFixed) {
     if (body == fixed) return true;
@@ -262,6 +262,7 @@ class RigSms : public SmsSurface {
   void SetText(int slot, std::string_view text) override;
   std::string MemoText() const override { return memo; }
   void SetMemoText(std::string_view text) override;
+  void ListingRefused(std::string_view why) override { Trace("  listing refused", why); }
 
   std::array<std::string, kSlotCount + 1> recipients;  // slot 1..6
   std::array<std::string, kSlotCount + 1> texts;
@@ -287,6 +288,9 @@ struct Rig {
   std::uint16_t com_number = 1;
   std::uint8_t event = kBytes;  // the event being handled
   bool in_click = false;
+  // A listing ran during the event being handled: it fills the slots and
+  // the memo at its final result, once SmsListing is cleared.
+  bool listing_in_event = false;
   std::optional<SequenceKind> running;  // started, and not yet reported
 
   RigPort port{*this};
@@ -327,6 +331,7 @@ struct Rig {
       Trace(kNames[kind], kind == kBytes ? std::string_view(port.rx).substr(0, 200) : "");
     }
     event = kind;
+    listing_in_event = state.SmsListing;
     try {
       handler();
     } catch (const ConversionError& e) {
@@ -381,6 +386,7 @@ void RigPort::PutString(std::string_view bytes) {
   Check(bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == kLineEnd);
   const std::string_view body = bytes.substr(0, bytes.size() - 2);
   Check(IsWellFormedCommand(body));
+  if (body == kListSms) rig_.listing_in_event = true;
   if (rig_.com_number == 0) Check(SentWithoutPortTest(body));
 }
 
@@ -402,18 +408,18 @@ void RigPhonebook::AppendTreeNode(std::string_view text) {
 
 void RigSms::SetRecipient(int slot, std::string_view text) {
   Check(IsSlot(slot));
-  if (!text.empty()) Check(!rig_.in_click && rig_.state.SmsListing);
+  if (!text.empty()) Check(!rig_.in_click && rig_.listing_in_event);
   recipients[static_cast<std::size_t>(slot)] = CleanPhoneNumber(text);
 }
 
 void RigSms::SetText(int slot, std::string_view text) {
   Check(IsSlot(slot));
-  if (!text.empty()) Check(!rig_.in_click && rig_.state.SmsListing);
+  if (!text.empty()) Check(!rig_.in_click && rig_.listing_in_event);
   texts[static_cast<std::size_t>(slot)] = CleanSmsText(text);
 }
 
 void RigSms::SetMemoText(std::string_view text) {
-  if (!text.empty()) Check(!rig_.in_click && rig_.state.SmsListing);
+  if (!text.empty()) Check(!rig_.in_click && rig_.listing_in_event);
   memo = text;
 }
 
