@@ -174,6 +174,16 @@ findings["finding-refusal-pinned-on-lost-question"] = seed(
     [options(moni=False, csq_every=1)] + SIM + ALL_VALUES + [LOAD_PBOOK, TICK, TICK, DELETE_ENTRY, 0],
     [ANSWERED, WHOLE, ANSWERED, WHOLE, WHOLE, LOST, ERROR, ANSWERED, WHOLE])
 
+# A deletion refused after Save SMSs has begun to write: Load PBook's read
+# lost, so the first deletion's "OK" asks for the centre, whose "OK" moves
+# the deletions one ahead; message 6's refusal comes once slot 1's
+# "AT+CMGW=" is out, and the write phase starts again at slot 1: a second
+# "AT+CMGW=" goes into the first one's prompt, and the SIM stores it as
+# slot 1's text.
+findings["finding-slot-written-twice"] = seed(
+    [options()] + SIM + ALL_VALUES + [LOAD_PBOOK, TICKS, 7, SAVE_SMS, TICKS, 7],
+    [LOST] + steps(1) + [ANSWERED, ANSWERED, WHOLE] * 2 + [ANSWERED, ERROR, WHOLE])
+
 here = os.path.dirname(os.path.abspath(__file__))
 out = os.path.join(here, "corpus", "link_unit_fuzz")
 os.makedirs(out, exist_ok=True)
