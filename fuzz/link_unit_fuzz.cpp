@@ -464,6 +464,7 @@ struct ListingRecord {
   bool load_sms = false;  // Load SMSs' listing (it refills every slot)
   std::array<std::string, kSlotCount + 1> recipients, texts;  // before its end
   std::string memo;
+  int sms_edits = 0;      // the technician's edits of the slots before it
   bool Exact() const { return counted || strict_safe; }
 };
 
@@ -497,11 +498,16 @@ struct Rig {
   std::vector<Sent> sent;
   std::uint64_t ids = 0;  // the last id AwaitedCommands gave out
   std::vector<std::size_t> by_id;  // id - 1: where that command is in `sent`
+  // The "AT+CMGW=" the module gave its prompt to last: the text typed at
+  // the prompt brings its final result.
+  std::optional<std::size_t> prompted;
   std::size_t fed = 0;
   bool module_counts = false;  // the module has taken "AT+CSDH=1"
   std::optional<ListingRecord> listing;
   bool listing_ended = false;
   bool listing_refused = false;
+  int sms_edits = 0;             // edits of a slot by the technician so far
+  int sms_edits_at_load = -1;    // ... when Load SMSs was last clicked
   std::optional<Followed> open;
   int serials = 0;
   unitsim::Clock::time_point now{};
@@ -556,6 +562,7 @@ struct Rig {
       record.recipients = sms.recipients;
       record.texts = sms.texts;
       record.memo = sms.memo;
+      record.sms_edits = sms_edits;
       listing = std::move(record);
     }
     if (d.fate == Fate::kLost) {
@@ -578,6 +585,7 @@ struct Rig {
       s.refused = true;
       s.result = refusal;
       s.final_delivered = true;
+      if (s.prompt_reply && prompted) sent[*prompted].final_delivered = true;
       answer += "\r\n" + refusal + "\r\n";
       return;
     }
@@ -598,6 +606,8 @@ struct Rig {
     }
     if (d.fate == Fate::kDoubled) reply += final_result;
     s.final_delivered = !final_result.empty();
+    if (StartsWith(s.text, kWriteSmsPrefix) && module.entering_text()) prompted = at;
+    if (s.prompt_reply && prompted && !final_result.empty()) sent[*prompted].final_delivered = true;
     answer += reply;
   }
 
@@ -674,6 +684,7 @@ struct Rig {
   void SetValue(std::size_t field, std::string_view raw) {
     const ValueField& f = kValueFields[field];
     const std::string value = CleanFor(f.filter, raw);
+    if (field >= 16 && field < 28) ++sms_edits;
     if (field < 16) {
       phonebook.entries[field + 1] = value;
     } else if (field == 28) {
@@ -709,6 +720,7 @@ struct Rig {
       // own listing, read by lengths or of plain one-line texts, never does.
       Check(listing.has_value());
       Check(!(listing->delivered && listing->Exact()));
+      if (sms_edits != listing->sms_edits) return;  // the technician typed meanwhile
       for (int slot = 1; slot <= kSlotCount; ++slot) {
         Check(sms.recipients[static_cast<std::size_t>(slot)] == listing->recipients[static_cast<std::size_t>(slot)]);
         Check(sms.texts[static_cast<std::size_t>(slot)] == listing->texts[static_cast<std::size_t>(slot)]);
@@ -720,6 +732,7 @@ struct Rig {
     listing_ended = false;
     Check(listing.has_value());
     if (!listing->delivered || !listing->Exact() || !listing->load_sms) return;
+    if (sms_edits != sms_edits_at_load) return;  // the technician typed since the click
     // Load SMSs: each slot is the message at its index, or empty; the memo
     // is the listing.
     for (int slot = 1; slot <= kSlotCount; ++slot) {
@@ -1131,7 +1144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.Button("Delete PNum.", [&] { sim.ButtonDeletePhoneClick(); });
         break;
       }
-      case 3: rig.Button("Load SMSs", [&] { sim.ButtonLoadSMSClick(); }); break;
+      case 3:
+        rig.Button("Load SMSs", [&] {
+          const bool listing_before = rig.state.SmsListPending || rig.state.SmsListing;
+          sim.ButtonLoadSMSClick();
+          if (!listing_before && rig.state.SmsListPending) rig.sms_edits_at_load = rig.sms_edits;
+        });
+        break;
       case 4: rig.Button("Save SMSs", [&] { sim.ButtonSaveSMSClick(); }); break;
       case 5: rig.Button("Delele SMSs", [&] { sim.ButtonDeleteSMSClick(); }); break;
       case 7:
