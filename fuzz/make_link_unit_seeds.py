@@ -134,10 +134,11 @@ seeds["refused_purge"] = seed([options()] + SIM + ALL_VALUES + [SAVE_PBOOK], [CM
 seeds["doubled_ok"] = seed([options()] + SIM + ALL_VALUES + [SAVE_PBOOK],
                            steps(2) + [DOUBLED, WHOLE] + steps(16))
 # A refused deletion in Save SMSs, and one in Delele SMSs.
+# (Save SMSs then writes slots 1 and 2, each a command and its text, and
+# lists.)
 seeds["refused_deletion"] = seed(
     [options()] + SIM + ALL_VALUES + [SAVE_SMS, DELETE_SMS],
-    steps(2) + [CMS[500], WHOLE] + steps(3) + [ANSWERED, WHOLE] * 6 + steps(3)
-    + [ERROR, WHOLE] + steps(3))
+    steps(2) + [CMS[500], WHOLE] + steps(4) + steps(2) + steps(3) + [ERROR, WHOLE] + steps(2))
 # A lost "AT+CREG?", then Save PBook with its third write refused.
 # (The bar runs empty in 27 ticks; nine ticks later the question goes out,
 # and again at the next tick, which refills it.)
@@ -173,6 +174,15 @@ findings = {}
 findings["finding-refusal-pinned-on-lost-question"] = seed(
     [options(moni=False, csq_every=1)] + SIM + ALL_VALUES + [LOAD_PBOOK, TICK, TICK, DELETE_ENTRY, 0],
     [ANSWERED, WHOLE, ANSWERED, WHOLE, WHOLE, LOST, ERROR, ANSWERED, WHOLE])
+
+# A refused deletion reported done: Moni unchecked, the first deletion lost;
+# the unit's own "+CSQ" has the operator asked, whose answer shows that
+# deletion lost and moves the sequence on twice; "AT+CAMM?" lost, deletion 3
+# refused: the refusal goes to the lost question, and deletion 4's "OK" to
+# deletion 3. Message 3 stays on the SIM; the report calls it deleted.
+findings["finding-refused-deletion-reported-done-small"] = seed(
+    [options(moni=False, csq_every=1)] + SIM + ALL_VALUES + [DELETE_SMS, TICK, TICK],
+    [LOST, WHOLE, ANSWERED, WHOLE, ANSWERED, LOST, ERROR, WHOLE])
 
 # A deletion refused after Save SMSs has begun to write: Load PBook's read
 # lost, so the first deletion's "OK" asks for the centre, whose "OK" moves
