@@ -85,6 +85,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -124,12 +126,15 @@ bool trace = false;
 //   the deletion's doubled "OK" is taken as the message write's answer, and
 //   the write phase waits for a prompt with nothing left to wait for, until
 //   the next button ends it.
-// For commands that reached the unit while the engine was out of step with
-// it (Sent::out_of_step, a slot written twice), the refused / no-answer
-// categories, a deletion of Delele SMSs called done (what a read-back
-// decides is held to), and the cleanness of their sequence are not held to;
-// nor that no step goes out while a message write waits for its prompt, nor
-// that every sequence ends without a click.
+// For a sequence during which the engine was out of step with the unit (it
+// took a final result for another command's, or gave up a command the unit
+// answered: Followed::out_of_step, found from what the dispatcher says each
+// result ended), and for one that wrote a slot twice, the refused /
+// no-answer categories, a deletion of Delele SMSs called done (what a
+// read-back decides is held to), the cleanness of the report and that it
+// ends without a click are not held to; nor that no step goes out while a
+// message write waits for its prompt. Strict, every final result must also
+// answer its own command.
 bool strict = false;
 
 std::string Shown(std::string_view text) {
@@ -452,14 +457,6 @@ struct Sent {
   bool unanswered = false;  // the module never answered it
   std::string result;       // the error result, when refused
   std::uint64_t id = 0;     // the id it waits under in LinkState::Awaited (0: the prompt reply)
-  // Its final result reached the engine (an error or "OK"; a prompt is none).
-  bool final_delivered = false;
-  // The engine was out of step with the unit (see `strict`): this command
-  // reached the module while the engine still waited for an older one that
-  // the module never answered, or whose final result had come already; or
-  // it is such an older one, and a later command's result could be taken
-  // as its own.
-  bool out_of_step = false;
 };
 
 // A listing as the module gave it: what it listed, and whether the engine
@@ -481,6 +478,9 @@ struct Followed {
   int serial = 0;
   SequenceKind kind = SequenceKind::kSavePhonebook;
   std::string step;
+  // While it ran, the engine took a final result for another command's, or
+  // gave up a command that the unit answered (see `strict`).
+  bool out_of_step = false;
   bool costly = false;      // a command of it was lost, refused or never answered
   bool cut = false;         // another button was clicked or an edit changed meanwhile
   bool unsendable = false;  // a value it writes cannot be sent
@@ -509,6 +509,14 @@ struct Rig {
   // The "AT+CMGW=" the module gave its prompt to last: the text typed at
   // the prompt brings its final result.
   std::optional<std::size_t> prompted;
+  // Where each final result the unit sent ends (the number of the byte of
+  // its CR, counted from 1 as LinkState::ReceivedBytes counts) and which
+  // command (in `sent`) it answers; those of the batch being made up, by
+  // their place in it.
+  std::map<std::uint64_t, std::size_t> finals;
+  std::vector<std::pair<std::size_t, std::size_t>> batch_finals;
+  std::uint64_t pushed = 0;  // bytes put in the port so far
+  std::vector<bool> owns_final;  // per command in `sent`: a final result of its came
   std::size_t fed = 0;
   bool module_counts = false;  // the module has taken "AT+CSDH=1"
   std::optional<ListingRecord> listing;
@@ -539,13 +547,11 @@ struct Rig {
     s.fate = d.fate;
     for (const AwaitedCommand& c : state.Awaited.waiting()) {
       Check(c.id >= 1 && c.id <= by_id.size());
-      Sent& waiting = sent[by_id[c.id - 1]];
+      const Sent& waiting = sent[by_id[c.id - 1]];
       Check(waiting.id == c.id && waiting.text == c.text);
-      if (s.id != 0 && c.id < s.id && (waiting.unanswered || waiting.final_delivered)) {
-        s.out_of_step = true;
-        waiting.out_of_step = true;
-      }
     }
+    // The text at the prompt brings the final result of its "AT+CMGW=".
+    const std::size_t owner = s.prompt_reply && prompted ? *prompted : at;
     const std::string bytes = s.prompt_reply ? s.text + static_cast<char>(kCtrlZ)
                                              : s.text + std::string(kLineEnd);
     Trace(s.fate == Fate::kAnswered     ? "  line: answered"
@@ -592,9 +598,9 @@ struct Rig {
       if (s.prompt_reply && module.entering_text()) module.FeedText("\x1b");
       s.refused = true;
       s.result = refusal;
-      s.final_delivered = true;
-      if (s.prompt_reply && prompted) sent[*prompted].final_delivered = true;
-      answer += "\r\n" + refusal + "\r\n";
+      answer += "\r\n" + refusal;
+      batch_finals.emplace_back(answer.size(), owner);
+      answer += "\r\n";
       return;
     }
     std::string reply = module.FeedText(bytes);
@@ -612,11 +618,15 @@ struct Rig {
       s.refused = true;
       s.result = final_result.substr(2, final_result.size() - 4);
     }
-    if (d.fate == Fate::kDoubled) reply += final_result;
-    s.final_delivered = !final_result.empty();
     if (StartsWith(s.text, kWriteSmsPrefix) && module.entering_text()) prompted = at;
-    if (s.prompt_reply && prompted && !final_result.empty()) sent[*prompted].final_delivered = true;
     answer += reply;
+    if (!final_result.empty()) {
+      batch_finals.emplace_back(answer.size() - 2, owner);
+      if (d.fate == Fate::kDoubled) {
+        answer += final_result;
+        batch_finals.emplace_back(answer.size() - 2, owner);
+      }
+    }
   }
 
   // The bytes are all in the port at once, and announced in pieces.
@@ -625,6 +635,14 @@ struct Rig {
     Trace("  unit", bytes.substr(0, 300));
     port.Compact();
     port.rx += bytes;
+    // A CR at place i of the batch is byte number pushed + i + 1.
+    for (const auto& [cr, owner] : batch_finals) {
+      finals[pushed + cr + 1] = owner;
+      if (owns_final.size() <= owner) owns_final.resize(owner + 1);
+      owns_final[owner] = true;
+    }
+    batch_finals.clear();
+    pushed += bytes.size();
     std::minstd_rand pieces(p);
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -706,6 +724,48 @@ struct Rig {
   std::string ValueFromInput(std::size_t field) {
     const std::uint8_t b = input.Session();
     return b >= 0xC0 ? input.SessionBytes(b - 0xC0u) : ValueOf(b, kValueFields[field].filter);
+  }
+
+  // What the engine took a final result for (or that it gave a command up),
+  // against what the unit answered.
+  void Ended(const AwaitedCommand& command, std::string_view result) {
+    Check(command.id >= 1 && command.id <= by_id.size());
+    const std::size_t at = by_id[command.id - 1];
+    bool wrong = false;
+    if (result.empty()) {
+      // Given up: right when no final result of its came.
+      wrong = at < owns_final.size() && owns_final[at];
+    } else if (const auto it = finals.find(state.ReceivedBytes); it != finals.end()) {
+      const std::size_t owner = it->second;
+      if (owner != at && sent[owner].text == sent[at].text) {
+        // Two of the same question: either may take the answer, and the
+        // other is then the one that got none.
+        if (owns_final.size() <= std::max(owner, at)) owns_final.resize(std::max(owner, at) + 1);
+        owns_final[owner] = false;
+        owns_final[at] = true;
+      } else {
+        wrong = owner != at;
+      }
+    } else {
+      // A line the unit sent as a message text, not as a result: only a
+      // listing read without lengths can take it for one, and cannot know.
+      Check(listing.has_value() && !listing->Exact());
+      if (open) open->out_of_step = true;
+      return;
+    }
+    if (!wrong) return;
+    Trace(result.empty() ? "  given up although answered:" : "  taken for another's result:",
+          command.text);
+    Check(!strict);  // every final result answers its own command
+    if (open) open->out_of_step = true;
+  }
+
+  // Message writes of a sequence: more than one a slot means a step went
+  // out twice (see `strict`).
+  int WritesOf(int serial) const {
+    int writes = 0;
+    for (const Sent& x : sent) writes += x.sequence == serial && StartsWith(x.text, kWriteSmsPrefix);
+    return writes;
   }
 
   // The invariants that hold between any two handlers, and the end of a
@@ -915,15 +975,9 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
     if (s.sequence == run.serial && s.fed) mine.push_back(&s);
   }
   bool costly = false;
-  bool out_of_step = false;
-  int writes = 0;
-  for (const Sent* s : mine) {
-    costly = costly || s->refused || s->unanswered;
-    out_of_step = out_of_step || s->out_of_step;
-    if (StartsWith(s->text, kWriteSmsPrefix)) ++writes;
-  }
+  for (const Sent* s : mine) costly = costly || s->refused || s->unanswered;
   // More message writes than slots: a step went out twice (see `strict`).
-  out_of_step = out_of_step || writes > kSlotCount;
+  const bool out_of_step = run.out_of_step || WritesOf(run.serial) > kSlotCount;
   const bool categories = strict || !out_of_step;  // see `strict`
   // The commands of one step.
   const auto of_step = [&](const std::string& step, auto&& is_command) {
@@ -949,11 +1003,8 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
   // the unit (see `strict`).
   const auto in_step = [&](const std::vector<const Sent*>& commands) {
     int writes = 0;
-    for (const Sent* s : commands) {
-      if (s->out_of_step) return strict;
-      if (StartsWith(s->text, kWriteSmsPrefix)) ++writes;
-    }
-    return writes <= 1 || strict;
+    for (const Sent* s : commands) writes += StartsWith(s->text, kWriteSmsPrefix);
+    return categories && (writes <= 1 || strict);
   };
   // Check 2 for one item: refused only when its command was; no answer only
   // when the module never answered it; a refused step reported refused.
@@ -1131,6 +1182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.SetValue(field, rig.ValueFromInput(field));
   }
 
+  rig.engine.link().dispatcher().OnCommandEnded(
+      [&rig](const AwaitedCommand& command, std::string_view result, bool) {
+        rig.Ended(command, result);
+      });
   // Start-up: the handshake on a clean line; its "OK" does not ask for the
   // centre.
   rig.engine.sender().SendDirect(kEchoOff);
@@ -1139,6 +1194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.fed = rig.sent.size();
   {
     const std::string reply = rig.module.FeedText(std::string(kEchoOff) + std::string(kLineEnd));
+    rig.finals[reply.size() - 1] = 0;
+    rig.owns_final = {true};
+    rig.pushed = reply.size();
     rig.port.rx += reply;
     rig.Announce(reply.size());
   }
@@ -1205,14 +1263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   };
   drain();
-  if (rig.open && !strict) {
-    // A write phase that waits for a prompt with nothing left to wait for
-    // (see `strict`) is ended by the next button, as the engine means it to
-    // be: the technician turns supervision on and clicks Load SMSs.
-    rig.supervision.moni = true;
-    for (int i = 0; i < 60 && !rig.supervision.buttons_enabled; ++i) rig.Tick();
-    rig.Button("Load SMSs", [&] { sim.ButtonLoadSMSClick(); });
-    drain();
+  // (Unless the engine was out of step with the unit meanwhile: see `strict`.)
+  if (rig.open && !strict && (rig.open->out_of_step || rig.WritesOf(rig.open->serial) > kSlotCount)) {
+    return 0;
   }
   Check(!rig.open.has_value());
   return 0;
