@@ -119,17 +119,21 @@ bool trace = false;
 //   "no answer", a step written and read back "refused", a refused deletion
 //   done (Delele SMSs has no read-back), a clean Delele SMSs "message 6:
 //   answered by the unit, not read back".
-// - Once a supervision "OK" has moved the deletions of Save SMSs one ahead of
-//   their answers, a deletion's refusal that comes after the write phase has
-//   begun starts it again at slot 1: a second "AT+CMGW=" goes out while the
-//   first waits at the prompt, where the module takes it as message text; or
-//   the deletion's doubled "OK" is taken as the message write's answer, and
-//   the write phase waits for a prompt with nothing left to wait for, until
-//   the next button ends it.
+// - The "OK" to a supervision question moves a running sequence on by one
+//   step (the centre, asked at the first "OK" after a Load PBook whose read
+//   got none; the call meter; the operator), so its steps run one ahead of
+//   their answers: a Delele SMSs without any fault ends before its last
+//   deletion is answered ("message 6: answered by the unit, not read back");
+//   a deletion of Save SMSs refused after the write phase has begun starts it
+//   again at slot 1, and a second "AT+CMGW=" goes out while the first waits
+//   at the prompt, where the module takes it as message text; or the
+//   deletion's doubled "OK" is taken as the message write's answer, and the
+//   write phase waits for a prompt with nothing left to wait for.
 // For a sequence during which the engine was out of step with the unit (it
-// took a final result for another command's, or gave up a command the unit
-// answered: Followed::out_of_step, found from what the dispatcher says each
-// result ended), and for one that wrote a slot twice, the refused /
+// took a final result for another command's, gave up a command the unit
+// answered, or moved the sequence on at a supervision answer:
+// Followed::out_of_step, found from what the dispatcher says each result
+// ended), and for one that wrote a slot twice, the refused /
 // no-answer categories, a deletion of Delele SMSs called done (what a
 // read-back decides is held to), the cleanness of the report and that it
 // ends without a click are not held to; nor that no step goes out while a
@@ -351,6 +355,11 @@ std::string ExpectedMemo(const unitsim::SimCard& card) {
   return out;
 }
 
+bool IsSupervisionQuestion(std::string_view command) {
+  return command == kAskRegistration || command == kAskSignal || command == kAskOperator ||
+         command == kAskCallMeter || command == kAskCentre;
+}
+
 std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find_first_of("\r\n"));
 }
@@ -478,8 +487,10 @@ struct Followed {
   int serial = 0;
   SequenceKind kind = SequenceKind::kSavePhonebook;
   std::string step;
-  // While it ran, the engine took a final result for another command's, or
-  // gave up a command that the unit answered (see `strict`).
+  int step_number = 0;
+  // While it ran, the engine took a final result for another command's, gave
+  // up a command the unit answered, or moved the sequence on at the answer
+  // to a supervision question (see `strict`).
   bool out_of_step = false;
   bool costly = false;      // a command of it was lost, refused or never answered
   bool cut = false;         // another button was clicked or an edit changed meanwhile
@@ -517,6 +528,7 @@ struct Rig {
   std::vector<std::pair<std::size_t, std::size_t>> batch_finals;
   std::uint64_t pushed = 0;  // bytes put in the port so far
   std::vector<bool> owns_final;  // per command in `sent`: a final result of its came
+  std::optional<std::size_t> last_ended;  // the command whose end the engine was told of last
   std::size_t fed = 0;
   bool module_counts = false;  // the module has taken "AT+CSDH=1"
   std::optional<ListingRecord> listing;
@@ -731,6 +743,7 @@ struct Rig {
   void Ended(const AwaitedCommand& command, std::string_view result) {
     Check(command.id >= 1 && command.id <= by_id.size());
     const std::size_t at = by_id[command.id - 1];
+    last_ended = at;
     bool wrong = false;
     if (result.empty()) {
       // Given up: right when no final result of its came.
@@ -951,6 +964,14 @@ void RigSequences::ShowProgress(const SequenceProgress& progress) {
   Check(rig.open.has_value() && rig.open->kind == progress.kind);
   Check(progress.steps == StepsOf(progress.kind));
   Check(progress.step >= 1 && progress.step <= progress.steps);
+  // A step taken at the answer to a supervision question runs one ahead of
+  // the unit's answers (see `strict`).
+  if (!rig.in_click && progress.step != rig.open->step_number && rig.last_ended &&
+      IsSupervisionQuestion(rig.sent[*rig.last_ended].text)) {
+    Trace("  moved on by the answer to", rig.sent[*rig.last_ended].text);
+    rig.open->out_of_step = true;
+  }
+  rig.open->step_number = progress.step;
   rig.open->step = progress.doing;
   Trace("  step", progress.doing);
 }

@@ -184,6 +184,13 @@ findings["finding-refused-deletion-reported-done-small"] = seed(
     [options(moni=False, csq_every=1)] + SIM + ALL_VALUES + [DELETE_SMS, TICK, TICK],
     [LOST, WHOLE, ANSWERED, WHOLE, ANSWERED, LOST, ERROR, WHOLE])
 
+# A Delele SMSs without any fault that ends before its last deletion is
+# answered: Load PBook's read lost, so the first deletion's "OK" asks for
+# the centre, whose "OK" moves the deletions one ahead; the fifth's "OK"
+# ends the sequence with message 6 "answered by the unit, not read back".
+findings["finding-clean-delete-ends-before-last-answer-small"] = seed(
+    [options()] + SIM + ALL_VALUES + [LOAD_PBOOK, TICKS, 7, DELETE_SMS], [LOST])
+
 # A deletion refused after Save SMSs has begun to write: Load PBook's read
 # lost, so the first deletion's "OK" asks for the centre, whose "OK" moves
 # the deletions one ahead; message 6's refusal comes once slot 1's
