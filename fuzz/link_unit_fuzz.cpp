@@ -750,9 +750,11 @@ struct Rig {
       wrong = at < owns_final.size() && owns_final[at];
     } else if (const auto it = finals.find(state.ReceivedBytes); it != finals.end()) {
       const std::size_t owner = it->second;
-      if (owner != at && sent[owner].text == sent[at].text) {
-        // Two of the same question: either may take the answer, and the
-        // other is then the one that got none.
+      if (owner != at && sent[owner].text == sent[at].text &&
+          IsSupervisionQuestion(sent[at].text)) {
+        // Two of the same supervision question: either may take the answer,
+        // and the other is then the one that got none. (Two purges are not
+        // the same: a sequence follows its own.)
         if (owns_final.size() <= std::max(owner, at)) owns_final.resize(std::max(owner, at) + 1);
         owns_final[owner] = false;
         owns_final[at] = true;
@@ -1081,8 +1083,9 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
     case SequenceKind::kSaveSms:
       for (int slot = 1; slot <= kSlotCount; ++slot) {
         const ItemResult& item = report.items[static_cast<std::size_t>(slot - 1)];
-        const auto commands = of_step("writing slot " + std::to_string(slot),
-                                      [](const Sent&) { return true; });
+        const auto commands = of_step("writing slot " + std::to_string(slot), [](const Sent& s) {
+          return StartsWith(s.text, kWriteSmsPrefix) || s.prompt_reply;
+        });
         check_item(item, commands, false);
         if (item.outcome == Outcome::kDone) {
           const auto& m = card.messages[static_cast<std::size_t>(slot - 1)];
@@ -1105,8 +1108,9 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
       break;
   }
   // The problems of the sequence as a whole name only what happened.
-  const auto step_commands = [&](std::string_view step) {
-    return of_step(std::string(step), [](const Sent&) { return true; });
+  const auto purge_commands = [&] {
+    return of_step("purging the SIM phonebook",
+                   [](const Sent& s) { return s.text == kPurgePhonebook; });
   };
   const std::string read_back = report.kind == SequenceKind::kSaveSms
                                     ? "reading the messages back"
@@ -1119,10 +1123,10 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
     if (StartsWith(problem, "interrupted at step ")) {
       Check(report.interrupted);
     } else if (StartsWith(problem, "the unit refused to purge its phonebook")) {
-      if (categories) Check(any_refused(step_commands("purging the SIM phonebook")));
+      if (categories) Check(any_refused(purge_commands()));
       purge_named = true;
     } else if (StartsWith(problem, "the unit did not answer the purge of its phonebook")) {
-      if (categories) Check(any_unanswered(step_commands("purging the SIM phonebook")));
+      if (categories) Check(any_unanswered(purge_commands()));
       purge_named = true;
     } else if (StartsWith(problem, "the unit refused the read-back")) {
       if (categories) Check(any_refused(reads));
@@ -1148,7 +1152,7 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
     }
   }
   if (report.kind == SequenceKind::kSavePhonebook && !report.interrupted) {
-    const auto purge = step_commands("purging the SIM phonebook");
+    const auto purge = purge_commands();
     if (any_refused(purge) || any_unanswered(purge)) Check(purge_named);
   }
   // A sequence the line left alone, and nothing else cut into, is clean.
