@@ -131,14 +131,16 @@ bool trace = false;
 //   write phase waits for a prompt with nothing left to wait for.
 // For a sequence during which the engine was out of step with the unit (it
 // took a final result for another command's, gave up a command the unit
-// answered, or moved the sequence on at a supervision answer:
+// answered, or moved the sequence on or ended it at a supervision answer:
 // Followed::out_of_step, found from what the dispatcher says each result
 // ended), and for one that wrote a slot twice, the refused /
 // no-answer categories, a deletion of Delele SMSs called done (what a
 // read-back decides is held to), the cleanness of the report and that it
-// ends without a click are not held to; nor that no step goes out while a
-// message write waits for its prompt. Strict, every final result must also
-// answer its own command.
+// ends without a click are not held to; nor, for a listing during which the
+// engine took a result for another's, that it holds every stored message
+// and is not refused (no slot may hold anything else all the same); nor
+// that no step goes out while a message write waits for its prompt. Strict,
+// every final result must also answer its own command.
 bool strict = false;
 
 std::string Shown(std::string_view text) {
@@ -479,6 +481,7 @@ struct ListingRecord {
   std::array<std::string, kSlotCount + 1> recipients, texts;  // before its end
   std::string memo;
   int sms_edits = 0;      // the technician's edits of the slots before it
+  int slips = 0;          // the engine's results taken for another's before it
   bool Exact() const { return counted || strict_safe; }
 };
 
@@ -536,6 +539,8 @@ struct Rig {
   bool listing_refused = false;
   int sms_edits = 0;             // edits of a slot by the technician so far
   int sms_edits_at_load = -1;    // ... when Load SMSs was last clicked
+  int slips = 0;                 // results the engine took for another command's
+  int slips_at_load = -1;        // ... when Load SMSs was last clicked
   std::optional<Followed> open;
   int serials = 0;
   unitsim::Clock::time_point now{};
@@ -589,6 +594,7 @@ struct Rig {
       record.texts = sms.texts;
       record.memo = sms.memo;
       record.sms_edits = sms_edits;
+      record.slips = slips;
       listing = std::move(record);
     }
     if (d.fate == Fate::kLost) {
@@ -772,6 +778,7 @@ struct Rig {
     Trace(result.empty() ? "  given up although answered:" : "  taken for another's result:",
           command.text);
     Check(!strict);  // every final result answers its own command
+    ++slips;
     if (open) open->out_of_step = true;
   }
 
@@ -802,7 +809,8 @@ struct Rig {
       // Nothing is taken from a listing that looked wrong; and the module's
       // own listing, read by lengths or of plain one-line texts, never does.
       Check(listing.has_value());
-      Check(!(listing->delivered && listing->Exact()));
+      // (Unless the engine took a result for another's meanwhile: see `strict`.)
+      if (slips == listing->slips) Check(!(listing->delivered && listing->Exact()));
       if (sms_edits != listing->sms_edits) return;  // the technician typed meanwhile
       for (int slot = 1; slot <= kSlotCount; ++slot) {
         Check(sms.recipients[static_cast<std::size_t>(slot)] == listing->recipients[static_cast<std::size_t>(slot)]);
@@ -816,6 +824,7 @@ struct Rig {
     Check(listing.has_value());
     if (!listing->delivered || !listing->Exact() || !listing->load_sms) return;
     if (sms_edits != sms_edits_at_load) return;  // the technician typed since the click
+    if (slips != slips_at_load) return;          // see `strict`
     // Load SMSs: each slot is the message at its index, or empty; the memo
     // is the listing.
     for (int slot = 1; slot <= kSlotCount; ++slot) {
@@ -984,8 +993,14 @@ void RigSequences::SequenceEnded(const SequenceReport& report) {
   Trace("  details", report.Details());
   Check(rig.open.has_value() && rig.open->kind == report.kind);
   Check(report.items.size() == static_cast<std::size_t>(ItemsOf(report.kind)));
-  const Followed run = *rig.open;
+  Followed run = *rig.open;
   rig.open.reset();
+  // Ended at the answer to a supervision question: one step ahead of the
+  // unit's answers (see `strict`).
+  if (!rig.in_click && rig.last_ended && IsSupervisionQuestion(rig.sent[*rig.last_ended].text)) {
+    Trace("  ended by the answer to", rig.sent[*rig.last_ended].text);
+    run.out_of_step = true;
+  }
   rig.CheckReport(run, report);
 }
 
@@ -1249,7 +1264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.Button("Load SMSs", [&] {
           const bool listing_before = rig.state.SmsListPending || rig.state.SmsListing;
           sim.ButtonLoadSMSClick();
-          if (!listing_before && rig.state.SmsListPending) rig.sms_edits_at_load = rig.sms_edits;
+          if (!listing_before && rig.state.SmsListPending) {
+            rig.sms_edits_at_load = rig.sms_edits;
+            rig.slips_at_load = rig.slips;
+          }
         });
         break;
       case 4: rig.Button("Save SMSs", [&] { sim.ButtonSaveSMSClick(); }); break;
