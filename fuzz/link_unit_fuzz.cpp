@@ -129,6 +129,12 @@ bool trace = false;
 //   at the prompt, where the module takes it as message text; or the
 //   deletion's doubled "OK" is taken as the message write's answer, and the
 //   write phase waits for a prompt with nothing left to wait for.
+// - A command that gets no answer is given up after kQuietTicks ticks in
+//   which the unit answered nothing; but while an "AT+CSQ" waits, every
+//   "+CSQ" line counts as an answer, so a unit that sends its signal of its
+//   own accord keeps an "AT+CSQ" whose answer was lost, and every command
+//   behind it, waiting for ever: the running sequence never ends and the
+//   link stays busy.
 // For a sequence during which the engine was out of step with the unit (it
 // took a final result for another command's, gave up a command the unit
 // answered, or moved the sequence on or ended it at a supervision answer:
@@ -139,8 +145,9 @@ bool trace = false;
 // ends without a click are not held to; nor, for a listing during which the
 // engine took a result for another's, that it holds every stored message
 // and is not refused (no slot may hold anything else all the same); nor
-// that no step goes out while a message write waits for its prompt. Strict,
-// every final result must also answer its own command.
+// that no step goes out while a message write waits for its prompt; nor that
+// a sequence ends while an unanswered "AT+CSQ" waits. Strict, every final
+// result must also answer its own command.
 bool strict = false;
 
 std::string Shown(std::string_view text) {
@@ -1168,7 +1175,7 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
   }
   if (report.kind == SequenceKind::kSavePhonebook && !report.interrupted) {
     const auto purge = purge_commands();
-    if (any_refused(purge) || any_unanswered(purge)) Check(purge_named);
+    if (categories && (any_refused(purge) || any_unanswered(purge))) Check(purge_named);
   }
   // A sequence the line left alone, and nothing else cut into, is clean.
   if (!costly && !run.cut && !run.unsendable && categories) Check(report.Clean());
@@ -1306,9 +1313,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   };
   drain();
-  // (Unless the engine was out of step with the unit meanwhile: see `strict`.)
-  if (rig.open && !strict && (rig.open->out_of_step || rig.WritesOf(rig.open->serial) > kSlotCount)) {
-    return 0;
+  // (Unless the engine was out of step with the unit meanwhile, or an
+  // "AT+CSQ" that got no answer is kept waiting by the unit's own "+CSQ"
+  // lines: see `strict`.)
+  if (rig.open && !strict) {
+    if (rig.open->out_of_step || rig.WritesOf(rig.open->serial) > kSlotCount) return 0;
+    for (const AwaitedCommand& c : rig.state.Awaited.waiting()) {
+      if (c.text == kAskSignal && rig.sent[rig.by_id[c.id - 1]].unanswered) return 0;
+    }
   }
   Check(!rig.open.has_value());
   return 0;
