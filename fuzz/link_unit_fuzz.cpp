@@ -135,6 +135,11 @@ bool trace = false;
 //   own accord keeps an "AT+CSQ" whose answer was lost, and every command
 //   behind it, waiting for ever: the running sequence never ends and the
 //   link stays busy.
+// - A line whose answer fails to convert is not emptied: what the handler
+//   left of it stays, and the next bytes are appended. When that still holds
+//   a recogniser's marker that fails again (a listed message's second line
+//   "+CSQ: +CSQ", read without lengths), every later line fails with it: the
+//   engine recognises nothing more the unit says.
 // For a sequence during which the engine was out of step with the unit (it
 // took a final result for another command's, gave up a command the unit
 // answered, or moved the sequence on or ended it at a supervision answer:
@@ -146,8 +151,9 @@ bool trace = false;
 // engine took a result for another's, that it holds every stored message
 // and is not refused (no slot may hold anything else all the same); nor
 // that no step goes out while a message write waits for its prompt; nor that
-// a sequence ends while an unanswered "AT+CSQ" waits. Strict, every final
-// result must also answer its own command.
+// a sequence ends while an unanswered "AT+CSQ" waits; nor, once a failed
+// line has been carried, anything of the kind for the rest of the input. Strict, every final result must
+// also answer its own command.
 bool strict = false;
 
 std::string Shown(std::string_view text) {
@@ -547,6 +553,10 @@ struct Rig {
   int sms_edits = 0;             // edits of a slot by the technician so far
   int sms_edits_at_load = -1;    // ... when Load SMSs was last clicked
   int slips = 0;                 // results the engine took for another command's
+  // A line whose answer failed to convert has been carried: what its handler
+  // left of it, with the later lines appended to it (see `strict`). From
+  // then on the engine may read the unit's lines otherwise than it sent them.
+  bool failed_line = false;
   int slips_at_load = -1;        // ... when Load SMSs was last clicked
   std::optional<Followed> open;
   int serials = 0;
@@ -687,6 +697,8 @@ struct Rig {
         engine.link().receiver().ApdComPort1TriggerAvail(static_cast<std::uint16_t>(count));
       } catch (const ConversionError& e) {
         Trace("  error", e.what());
+        Trace("  the line keeps", state.RxLine.substr(0, 120));
+        if (!state.RxLine.empty()) failed_line = true;
       }
       const std::size_t read = before - port.BytesWaiting();
       Check(read > 0 && read <= count);
@@ -757,6 +769,7 @@ struct Rig {
     Check(command.id >= 1 && command.id <= by_id.size());
     const std::size_t at = by_id[command.id - 1];
     last_ended = at;
+    if (failed_line && !strict) return;  // see `strict`
     bool wrong = false;
     if (result.empty()) {
       // Given up: right when no final result of its came.
@@ -777,6 +790,7 @@ struct Rig {
     } else {
       // A line the unit sent as a message text, not as a result: only a
       // listing read without lengths can take it for one, and cannot know.
+      Trace("  taken as a result, not sent as one:", result);
       Check(listing.has_value() && !listing->Exact());
       if (open) open->out_of_step = true;
       return;
@@ -800,6 +814,10 @@ struct Rig {
   // The invariants that hold between any two handlers, and the end of a
   // listing.
   void AfterHandler() {
+    if (failed_line && !strict) {
+      ++slips;
+      if (open) open->out_of_step = true;
+    }
     Check(state.RxLine.size() <= LineReceiver::kMaxLine);
     Check(state.Awaited.size() <= AwaitedCommands::kMax);
     Check(state.OperatorName.size() <= 20);
@@ -1317,7 +1335,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // "AT+CSQ" that got no answer is kept waiting by the unit's own "+CSQ"
   // lines: see `strict`.)
   if (rig.open && !strict) {
-    if (rig.open->out_of_step || rig.WritesOf(rig.open->serial) > kSlotCount) return 0;
+    if (rig.open->out_of_step || rig.failed_line ||
+        rig.WritesOf(rig.open->serial) > kSlotCount) {
+      return 0;
+    }
     for (const AwaitedCommand& c : rig.state.Awaited.waiting()) {
       if (c.text == kAskSignal && rig.sent[rig.by_id[c.id - 1]].unanswered) return 0;
     }
