@@ -29,6 +29,11 @@ Dispatcher::Dispatcher(LinkState& state, PacedSender& sender, Supervision& super
 // the classifier (answer_classifier.h).
 void Dispatcher::DispatchLine() {
   const AnswerKind kind = ClassifyLine(state_.RxLine, state_);
+  if (kind != AnswerKind::kSmsText && kind != AnswerKind::kSmsTextMore && IsEcho()) {
+    TakeEcho();
+    state_.RxLine.clear();
+    return;
+  }
   if (AnswersACommand(kind)) ++answer_lines_;
   // An information answer that only one command gets shows what the unit
   // has answered so far; a listed message's text shows nothing.
@@ -54,6 +59,25 @@ void Dispatcher::DispatchLine() {
   // Not reached when an operation threw: the failed line then keeps what the
   // operation left of it, and the next bytes are appended to that.
   state_.RxLine.clear();
+}
+
+bool Dispatcher::IsEcho() const {
+  for (const AwaitedCommand& command : state_.Awaited.waiting()) {
+    if (command.mark >= state_.LineFirstByte) break;
+    if (command.text == state_.RxLine) return true;
+  }
+  return false;
+}
+
+// A unit that echoes our commands again was reset (or told so by another
+// program): echo off goes first again, once, and the echoed lines are
+// nobody's answer. Taken as answers they would do harm: "AT+CSQ" has no
+// signal value to convert, "AT+COPS?" no operator name.
+void Dispatcher::TakeEcho() {
+  if (state_.EchoOffAgain) return;
+  state_.EchoOffAgain = true;
+  log_.AppendNote("the unit echoes commands again (it may have been reset): echo off first");
+  echo_off_id_ = sender_.SendDirect(kEchoOff);
 }
 
 void Dispatcher::TakePrompt() {
@@ -91,6 +115,7 @@ void Dispatcher::TakeOk() {
 }
 
 void Dispatcher::OkFrame(const AwaitedCommand& ended) {
+  if (ended.id == echo_off_id_) state_.EchoOffAgain = false;
   state_.DeviceReady = true;
   // While a deletion's own result has not come, the read sent behind it
   // holds the link: its "OK" frees it.

@@ -116,8 +116,14 @@ void SimOperations::TakePhonebookEntry() {
   CutThrough(line, ':');
   const std::string index = Trim(CopyBefore(line, ','));
   CutThrough(line, '"');
-  const std::string number = CopyBefore(line, '"');
+  std::string number = CopyBefore(line, '"');
   CutThrough(line, ',');
+  // Type 145 says the number is international (3GPP TS 27.007); some
+  // modules then leave out its "+", which the field and the next write
+  // must keep, or the number would be dialled as a national one.
+  if (Trim(CopyBefore(line, ',')) == "145" && !number.empty() && number.front() != '+') {
+    number.insert(number.begin(), '+');
+  }
   CutThrough(line, '"');
   const std::string name = CopyBefore(line, '"');
   if (last_read_.size() < kMaxReadLines) last_read_.push_back({index, number, name});

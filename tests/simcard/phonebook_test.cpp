@@ -53,6 +53,32 @@ TEST(LoadPBook, ReadsEntriesIntoTreeAndFieldsThenAsksForTheCentre) {
   EXPECT_EQ(h.Sent().back(), "AT+CSCA?\r\n");
 }
 
+// Type 145 says international: a module that leaves out the "+" of such a
+// number has it put back, so the field and the next write keep it
+// international.
+TEST(LoadPBook, AnInternationalNumberKeepsItsPlus) {
+  const struct {
+    const char* line;
+    const char* field;
+  } cases[] = {
+      {"+CPBR: 1,\"420601234567\",145,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"+420601234567\",145,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"420601234567\",129,\"MASTER1\"", "420601234567"},  // national
+      {"+CPBR: 1,\"420601234567\", 145 ,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"\",145,\"MASTER1\"", ""},
+      {"+CPBR: 1,\"112\",161,\"MASTER1\"", "112"},
+  };
+  for (const auto& c : cases) {
+    Phonebook h;
+    h.sim.LoadPHONEClick();
+    h.Answer(c.line);
+    h.Ok();
+    EXPECT_EQ(h.phonebook.entries[1], c.field) << c.line;
+    EXPECT_EQ(h.phonebook.tree, std::vector<std::string>{"1:MASTER1[" + std::string(c.field) + "]"})
+        << c.line;
+  }
+}
+
 TEST(LoadPBook, DoesNothingWithoutPortAndStopsAWriteEvenWhenBusy) {
   Phonebook h;
   h.port.com_number = 0;
