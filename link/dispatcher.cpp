@@ -69,12 +69,15 @@ bool Dispatcher::IsEcho() const {
   return false;
 }
 
+bool Dispatcher::IsEchoedEchoOff() const { return state_.RxLine == kEchoOff; }
+
 // A unit that echoes our commands again was reset (or told so by another
 // program): echo off goes first again, once, and the echoed lines are
 // nobody's answer. Taken as answers they would do harm: "AT+CSQ" has no
 // signal value to convert, "AT+COPS?" no operator name.
 void Dispatcher::TakeEcho() {
-  if (state_.EchoOffAgain) return;
+  // "ATE" itself comes back from a unit that echoes: the echo ends with it.
+  if (state_.EchoOffAgain || IsEchoedEchoOff()) return;
   state_.EchoOffAgain = true;
   log_.AppendNote("the unit echoes commands again (it may have been reset): echo off first");
   echo_off_id_ = sender_.SendDirect(kEchoOff);
@@ -177,7 +180,7 @@ void Dispatcher::TakeFinalError() {
 void Dispatcher::Lost(std::vector<AwaitedCommand> lost) {
   for (const AwaitedCommand& command : lost) {
     log_.AppendNote("no answer from the unit to " + Quoted(command.text));
-    Ended(command, {});
+      Ended(command, {});
     // A step that got no answer moves its sequence on as a refused one does.
     switch (sequences_.CommandLost(command)) {
       case Refusal::kAsOk: OkFrame(command); break;

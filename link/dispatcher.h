@@ -59,6 +59,7 @@ class Dispatcher {
   void Ended(const AwaitedCommand& command, std::string_view result, bool late = false);
   // The line in RxLine is one of our waiting commands, echoed.
   bool IsEcho() const;
+  bool IsEchoedEchoOff() const;
   void TakeEcho();
   // Whether a line of `kind` (in RxLine) answers some command: what shows
   // the unit at work on one.

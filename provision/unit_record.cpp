@@ -49,6 +49,7 @@ std::string_view ResultWord(Outcome outcome, bool verify_only) {
     case Outcome::kMoved: return "moved";
     case Outcome::kNotReached: return "not reached";
     case Outcome::kNoAnswer: return "no answer";
+    case Outcome::kErased: return "erased";
   }
   return "";
 }

@@ -4,6 +4,7 @@
 
 #include "link/answer_classifier.h"
 #include "link/commands.h"
+#include "simcard/report_wording.h"
 #include "platform/error.h"
 
 namespace vardolin::provision {
@@ -375,7 +376,11 @@ PartRecord& UnitRunner::CurrentPart() {
 void UnitRunner::StorePart(PartRecord& part, const SequenceReport& report) {
   part.reached = true;
   part.items = report.items;
-  part.problems = report.problems;
+  // In the report's own names: its columns say "MASTER1" and "slot 1".
+  ReportNames names = DesignNames();
+  names.item = [](const ItemResult& item) { return item.item; };
+  names.slot = [](int slot) { return "slot " + std::to_string(slot); };
+  part.problems = report.ProblemTexts(names);
   part.interrupted = report.interrupted;
 }
 

@@ -70,6 +70,11 @@ void SimOperations::SavePhoneClick() {
   state_.PhonebookWriting = true;
   state_.StepIndex = 0;
   StartRun(SequenceKind::kSavePhonebook, kSavePhonebookSteps);
+  // What each entry is to become: the edits take no input while the
+  // sequence runs, so this is also what each step will send.
+  for (int step = 1; step <= kEntryCount; ++step) {
+    run_->entries[step - 1].text = phonebook_.EntryText(step);
+  }
   Moved(1, "purging the SIM phonebook");
   // Every entry then goes to the first free location, so the write relies on
   // the purge having emptied the phonebook.

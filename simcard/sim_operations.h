@@ -34,7 +34,7 @@ inline constexpr int kSlotCount = 6;
 inline constexpr int kSavePhonebookSteps = 19;  // the purge, 17 entries, the closing read
 inline constexpr int kDeleteEntrySteps = 2;     // the deletion, the closing read
 inline constexpr int kSaveSmsSteps = 13;        // six deletions, six writes, the closing list
-inline constexpr int kDeleteSmsSteps = 6;       // six deletions
+inline constexpr int kDeleteSmsSteps = 7;       // six deletions, the list that checks them
 
 // A sequence that has not moved for this many timer ticks (seconds) says
 // what it waits for.
@@ -114,7 +114,7 @@ class SimOperations : public SimSequences {
     // moves the sequence on; one of an earlier step, which the sequence has
     // already moved past, is only recorded.
     std::uint64_t current = 0;
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
     // Save PBook.
     PlannedEntry purge{};  // text unused
     std::array<PlannedEntry, 17> entries{};
@@ -181,6 +181,8 @@ class SimOperations : public SimSequences {
   void StartRun(SequenceKind kind, int steps);
   void Moved(int step, std::string doing);
   void FinishRun();
+  // Forgets the run, unlocks the values and tells the front end.
+  void EndRun(const SequenceReport& report);
   SequenceReport Report(bool read_back) const;
 
   LinkState& state_;

@@ -110,8 +110,13 @@ void SimOperations::SmsDeleteStep() {
     WriteSlotsFrom(1, true);
   } else {
     sender_.Sleep(RowOf(Command::kSmsWriteFirst).pause_ms);
-    // Delele SMSs ends here: each index's own answer tells whether it went.
-    if (run_ && run_->kind == SequenceKind::kDeleteSms) FinishRun();
+    // Delele SMSs ends with a list that shows what is left: a unit that
+    // answers "OK" to a deletion it did not make cannot pass for done.
+    if (run_ && run_->kind == SequenceKind::kDeleteSms) {
+      Moved(kDeleteSmsSteps, "checking what is left");
+      run_->reading_back = true;
+      SendListSms(false);
+    }
   }
 }
 

@@ -234,7 +234,8 @@ void SimOperations::SmsListEnded() {
       }
     }
   }
-  if (run_ && run_->reading_back && run_->kind == SequenceKind::kSaveSms) {
+  if (run_ && run_->reading_back &&
+      (run_->kind == SequenceKind::kSaveSms || run_->kind == SequenceKind::kDeleteSms)) {
     if (listing_problem_) run_->read_back_problem = *listing_problem_;
     FinishRun();
   }

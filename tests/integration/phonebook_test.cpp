@@ -216,7 +216,7 @@ TEST_P(IntegrationSaveOnFaultyLine, SimEndsAsTheFieldsSay) {
       }
     }
     EXPECT_THAT(report.Details(), ::testing::HasSubstr(std::string(kNamedEntries[fault.refused_step - 1].sim_name) +
-                                                       ": refused by the unit: ERROR"));
+                                                       ": sent, and refused by the unit: ERROR"));
   }
   // The save empties no field, and the read finds what was typed.
   EXPECT_EQ(rig.EntryTexts(), typed);

@@ -253,25 +253,25 @@ TEST(ProvisionProgram, FaultyUnitsFailWithTheirEntriesAndTheHealthyOnesEndAsTheD
   EXPECT_EQ(Slots(rows[1]), six_written);
 
   // The fourth message finds the storage full: refused; the two after it
-  // would go to indices not their own, so they are not written.
+  // would go to indices not their own, so they are not written: their old
+  // messages were deleted, so they are erased.
   EXPECT_EQ(rows[2].at("result"), "failed");
   EXPECT_EQ(Entries(rows[2]), WrittenEntries());
   EXPECT_EQ(Slots(rows[2]),
             (std::vector<std::string>{"written", "written", "written", "refused: +CMS ERROR: 322",
-                                      "not reached", "not reached"}));
+                                      "erased", "erased"}));
   EXPECT_THAT(rows[2].at("reason"),
-              StartsWith("slots 5 to 6 were not written, so that none is stored at another "
+              StartsWith("slot 5 to slot 6 were not written, so that none is stored at another "
                          "slot's index; slot 4 refused: +CMS ERROR: 322"));
 
   // The second message gets no answer: after a silence longer than any
   // answer takes it is given up, and the slots after it are not written;
   // the one that was stored is read back.
   EXPECT_EQ(rows[3].at("result"), "failed");
-  EXPECT_THAT(rows[3].at("reason"), StartsWith("slots 3 to 6 were not written"));
+  EXPECT_THAT(rows[3].at("reason"), StartsWith("slot 3 to slot 6 were not written"));
   EXPECT_EQ(Entries(rows[3]), WrittenEntries());
-  EXPECT_EQ(Slots(rows[3]), (std::vector<std::string>{"written", "no answer", "not reached",
-                                                       "not reached", "not reached",
-                                                       "not reached"}));
+  EXPECT_EQ(Slots(rows[3]), (std::vector<std::string>{"written", "no answer", "erased", "erased",
+                                                       "erased", "erased"}));
 
   // The healthy unit's SIM is what the data file says; the refusing one
   // lacks only the refused entry.

@@ -220,7 +220,7 @@ TEST(SavePBook, WaitsForTheSmsWritePhaseAndEndsAStalledOne) {
   EXPECT_FALSE(h.state.SmsWritePending);
   ASSERT_EQ(h.sequences.reports.size(), 1u);
   EXPECT_TRUE(h.sequences.reports.front().interrupted);
-  EXPECT_EQ(h.sequences.reports.front().problems.front(),
+  EXPECT_EQ(h.sequences.reports.front().ProblemTexts().front(),
             "interrupted at step 8 of 13 (writing slot 2): stopped by Save PBook");
 }
 
