@@ -39,18 +39,20 @@ void SimOperations::SendReadPhonebook(bool closing_read) {
 }
 
 void SimOperations::LoadPHONEClick() {
-  if (!PortChosen()) return;
+  if (!PortChosen()) {
+    sequences_.ClickIgnored(Button::kLoadPhonebook, IgnoredBecause::kNoPort);
+    return;
+  }
   // Cleared before the busy test: a click while the link is busy stops a
   // running write sequence even though no load starts.
   if (state_.PhonebookWriting) {
     state_.PhonebookWriting = false;
     AbandonSequence("stopped by Load PBook");
   }
-  if (!state_.DeviceReady || ReadRuns()) return;
   // The SMS write phase leaves the link free between its commands; a read
   // started in between would mix its answers with the write's. A write
   // phase that has stalled is ended instead.
-  if (state_.SmsWritePending && !WritePhaseStalled()) return;
+  if (Refused(Button::kLoadPhonebook)) return;
   EndStalledWritePhase("Load PBook");
   EmptyEntries();
   SendReadPhonebook(false);
@@ -60,12 +62,12 @@ void SimOperations::LoadPHONEClick() {
 }
 
 void SimOperations::SavePhoneClick() {
-  if (!state_.DeviceReady || !PortChosen() || ReadRuns()) return;
   // StepIndex counts the steps of one sequence at a time: while an SMS
   // deletion or write phase owns it, a phonebook write would move both
   // sequences to the wrong entries and slots. A write phase that has
-  // stalled is ended instead, with its report.
-  if (state_.SmsDeleting || (state_.SmsWritePending && !WritePhaseStalled())) return;
+  // stalled is ended instead, with its report. A second click while the
+  // save runs starts nothing (it would purge what the first has written).
+  if (Refused(Button::kSavePhonebook)) return;
   EndStalledWritePhase("Save PBook");
   state_.PhonebookWriting = true;
   state_.StepIndex = 0;
@@ -88,13 +90,19 @@ void SimOperations::ButtonDeletePhoneClick() {
   // before the purge; deleting by one of them could remove an entry that was
   // just written. The deletion is refused until the sequence has ended, and
   // so it is while any other write or delete sequence runs.
-  if (WriteSequenceBusy() || ReadRuns()) return;
+  if (Refused(Button::kDeleteEntry)) return;
   const std::optional<std::string> node = phonebook_.SelectedNodeText();
-  if (!node || !PortChosen()) return;
+  if (!node) {
+    sequences_.ClickIgnored(Button::kDeleteEntry, IgnoredBecause::kNothingSelected);
+    return;
+  }
   const std::string index = Trim(CopyBefore(*node, ':'));
   // The node text comes from the unit: only a plain location number may go
   // into the command, never text that could end it and append another.
-  if (!IsDecimalIndex(index)) return;
+  if (!IsDecimalIndex(index)) {
+    sequences_.ClickIgnored(Button::kDeleteEntry, IgnoredBecause::kNotALocation);
+    return;
+  }
   StartRun(SequenceKind::kDeleteEntry, kDeleteEntrySteps);
   run_->target_index = index;
   run_->target_node = *node;

@@ -91,6 +91,11 @@ class SimOperations : public SimSequences {
   void AbandonSequence(const std::string& why);
   // A write or delete sequence is being followed.
   bool SequenceRuns() const { return run_.has_value(); }
+  // How far the running sequence has got (only while SequenceRuns()).
+  SequenceProgress Progress() const {
+    return run_ ? SequenceProgress{run_->kind, run_->step, run_->steps, run_->doing, {}}
+                : SequenceProgress{};
+  }
   // Timer ticks since the running sequence last moved.
   int TicksWithoutProgress() const { return run_ ? run_->still_ticks : 0; }
 
@@ -152,7 +157,10 @@ class SimOperations : public SimSequences {
 
   void EmptyEntries();
   void EmptySlots();
-  bool SmsSequenceMayStart() const;
+  // Why a button may not start its read or sequence now (nothing: it may).
+  std::optional<IgnoredBecause> WhyNot(Button button) const;
+  // Tells the front end when the button may not start, and says so.
+  bool Refused(Button button);
   // A phonebook write, an SMS deletion or an SMS write phase counts its
   // steps in StepIndex.
   bool StepIndexOwned() const {

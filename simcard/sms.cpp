@@ -30,9 +30,28 @@ void SimOperations::EmptySlots() {
 // still answering (the link may look free: the "OK" of the message stored
 // last comes after the closing list went out) is waited for too, or its
 // final "OK" would move the new sequence.
-bool SimOperations::SmsSequenceMayStart() const {
-  return state_.DeviceReady && PortChosen() && !state_.PhonebookWriting && !ReadRuns() &&
-         (!state_.SmsWritePending || WritePhaseStalled());
+std::optional<IgnoredBecause> SimOperations::WhyNot(Button button) const {
+  if (!PortChosen()) return IgnoredBecause::kNoPort;
+  if (button == Button::kDeleteEntry) {
+    // Delete PNum. does not wait for the link: only for what would mix
+    // with it.
+    if (WriteSequenceBusy()) return IgnoredBecause::kSequenceRuns;
+    if (ReadRuns()) return IgnoredBecause::kReadRuns;
+    return std::nullopt;
+  }
+  if (ReadRuns()) return IgnoredBecause::kReadRuns;
+  if (state_.PhonebookWriting || state_.SmsDeleting ||
+      (state_.SmsWritePending && !WritePhaseStalled())) {
+    return IgnoredBecause::kSequenceRuns;
+  }
+  if (!state_.DeviceReady) return IgnoredBecause::kUnitBusy;
+  return std::nullopt;
+}
+
+bool SimOperations::Refused(Button button) {
+  const std::optional<IgnoredBecause> why = WhyNot(button);
+  if (why) sequences_.ClickIgnored(button, *why);
+  return why.has_value();
 }
 
 bool SimOperations::WritePhaseStalled() const {
@@ -49,7 +68,7 @@ void SimOperations::EndStalledWritePhase(const char* by) {
 }
 
 void SimOperations::ButtonLoadSMSClick() {
-  if (!SmsSequenceMayStart()) return;
+  if (Refused(Button::kLoadSms)) return;
   EndStalledWritePhase("Load SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = false;
@@ -60,7 +79,7 @@ void SimOperations::ButtonLoadSMSClick() {
 }
 
 void SimOperations::ButtonSaveSMSClick() {
-  if (!SmsSequenceMayStart()) return;
+  if (Refused(Button::kSaveSms)) return;
   EndStalledWritePhase("Save SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
@@ -75,7 +94,7 @@ void SimOperations::ButtonSaveSMSClick() {
 }
 
 void SimOperations::ButtonDeleteSMSClick() {
-  if (!SmsSequenceMayStart()) return;
+  if (Refused(Button::kDeleteSms)) return;
   EndStalledWritePhase("Delele SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = true;

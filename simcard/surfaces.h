@@ -79,7 +79,7 @@ class SequenceSurface {
   virtual void ClickIgnored(Button, IgnoredBecause) {}
   // The values a running sequence writes or reads take no edits while it
   // runs (the read at its end would overwrite them without a word).
-  virtual void LockValues(bool /*entries*/, bool /*slots*/) {}
+  virtual void LockValues(bool /*entries*/, bool /*sms_slots*/) {}
 };
 
 }  // namespace vardolin

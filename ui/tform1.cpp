@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QStyle>
@@ -17,6 +18,8 @@
 #include "data/data_file.h"
 #include "platform/error.h"
 #include "platform/guard.h"
+#include "platform/translate.h"
+#include "simcard/report_wording.h"
 #include "ui/pictures.h"
 #include "ui/report_dialog.h"
 
@@ -203,6 +206,8 @@ void TForm1::BuildWindow() {
   SequenceStatus->setObjectName(QStringLiteral("SequenceStatus"));
   SequenceStatus->setTextFormat(Qt::PlainText);
   SequenceStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // A click on it opens the last report again.
+  SequenceStatus->installEventFilter(this);
   PlaceSequenceStatus();
 
   SaveToPC = Place<GlyphButton>(this, "SaveToPC", 88, 320, 75, 25, SaveToPcGlyph());
@@ -314,6 +319,7 @@ void TForm1::PlaceEntryRows(QWidget* page, const EntryRow (&rows)[8], int label_
     *rows[k].edit = Place<QLineEdit>(page, rows[k].edit_name, 64, 8 + 24 * k, 121, 21);
     SetDesignedHint(*rows[k].edit, kHintPhoneNumber, true);
     entries_[first_entry + k] = *rows[k].edit;
+    entry_labels_[first_entry + k] = *rows[k].label;
   }
 }
 
@@ -338,6 +344,7 @@ void TForm1::BuildServicePage() {
   Credit = Place<QLineEdit>(TabSheet3, "Credit", 64, 200, 121, 21);
   SetDesignedHint(Credit, "Only information - not editable!", true);
   entries_[16] = Credit;
+  entry_labels_[16] = Label18;
 }
 
 void TForm1::BuildSmsPage() {
@@ -380,6 +387,7 @@ void TForm1::BuildSmsPage() {
     SetDesignedHint(*rows[k].text, kHintSmsText, true);
     recipients_[k] = *rows[k].phone;
     texts_[k] = *rows[k].text;
+    slot_labels_[k] = *rows[k].label;
   }
 
   Image2 = Place<QLabel>(SMS, "Image2", 424, 128, 33, 41);
@@ -522,6 +530,12 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // A write or delete sequence cut short leaves the unit half written: the
+  // technician says whether that is what he wants.
+  if (engine_.sim().SequenceRuns() && !ConfirmCloseDuringSequence()) {
+    event->ignore();
+    return;
+  }
   // A close hook that failed (the settings file could not be written) keeps
   // the window open; the technician may try again.
   if (FormClose()) {
@@ -619,6 +633,12 @@ void TForm1::SaveToPCClick() {
 
 void TForm1::LoadToPCClick() {
   Guarded([this] {
+    // A running sequence writes or reads the values: a file loaded now would
+    // be overwritten by its read-back, or half of it written.
+    if (values_locked_) {
+      ShowSequenceStatus(tr("Load: wait for the sequence to end, then load the data file."));
+      return;
+    }
     BuildFileDialogs();
     const std::optional<std::string> path = ChooseDataFile(OpenDialog1, open_dialog_file_);
     if (!path) return;
@@ -644,6 +664,10 @@ void TForm1::CreditClick() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == SequenceStatus) {
+      Guarded([this] { OpenLastReport(); });
+      return true;
+    }
     if (watched == Credit) {
       CreditClick();
     } else {
@@ -816,29 +840,110 @@ void TForm1::ShowSequenceStatus(const QString& text) {
 }
 
 void TForm1::ShowProgress(const SequenceProgress& progress) {
-  std::string text = std::string(SequenceName(progress.kind)) + ": step " +
-                     std::to_string(progress.step) + " of " + std::to_string(progress.steps) +
-                     ", " + progress.doing;
-  if (!progress.waiting_for.empty()) {
-    text += "; no answer for " + std::to_string(kStallTicks) + " s to " + progress.waiting_for;
-  }
-  ShowSequenceStatus(FromUnitBytes(text));
+  ShowSequenceStatus(FromSettingsText(WordProgress(progress, WindowNames())));
 }
 
 void TForm1::SequenceEnded(const SequenceReport& report) {
-  // The last word stays until the next sequence.
-  ShowSequenceStatus(FromUnitBytes(report.Summary()));
+  const ReportWording words = WordReport(report, WindowNames());
+  // The last word stays until the next sequence; the last report of each
+  // kind can be opened again (a click on the status), and goes into the
+  // log, where support will look for it.
+  ShowSequenceStatus(FromSettingsText(words.summary));
+  last_reports_[static_cast<std::size_t>(report.kind)] = report;
+  last_report_ = report;
+  Monitor->AppendNote(ToUnitBytes(FromSettingsText(words.summary)));
+  for (const std::string& line : words.lines) {
+    Monitor->AppendNote(ToUnitBytes(FromSettingsText("  " + line)));
+  }
   if (report.Clean()) return;
   // The report opens once the received line that ended the sequence has
   // been handled: a modal box runs an event loop of its own.
-  QTimer::singleShot(0, this, [this, report] {
-    if (report_shower_) {
-      report_shower_(report);
-      return;
-    }
-    ReportDialog box(report, this);
+  QTimer::singleShot(0, this, [this, report] { OpenReport(report); });
+}
+
+void TForm1::OpenReport(const SequenceReport& report) {
+  if (report_shower_) {
+    report_shower_(report);
+    return;
+  }
+  ReportDialog box(WordReport(report, WindowNames()), this);
+  box.exec();
+}
+
+void TForm1::OpenLastReport() {
+  if (last_report_) OpenReport(*last_report_);
+}
+
+void TForm1::ClickIgnored(Button button, IgnoredBecause why) {
+  ShowSequenceStatus(FromSettingsText(WordIgnored(button, why, WindowNames())));
+}
+
+void TForm1::LockValues(bool entries, bool sms_slots) {
+  for (QLineEdit* edit : entries_) edit->setReadOnly(entries);
+  for (QLineEdit* edit : recipients_) edit->setReadOnly(sms_slots);
+  for (QLineEdit* edit : texts_) edit->setReadOnly(sms_slots);
+  values_locked_ = entries || sms_slots;
+}
+
+bool TForm1::ConfirmCloseDuringSequence() {
+  const SequenceProgress progress = engine_.sim().Progress();
+  const QString doing = FromSettingsText(WordProgress(progress, WindowNames()));
+  QMessageBox box(QMessageBox::Warning, windowTitle(),
+                  tr("%1 has not ended.").arg(FromSettingsText(ButtonOf(progress.kind,
+                                                                        WindowNames()))),
+                  QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("CloseDuringSequence"));
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(
+      tr("%1\n\nClosed now, the unit may be left half written: what was sent is on the SIM, "
+         "what was not is not, and nothing is checked.")
+          .arg(doing));
+  QPushButton* close = box.addButton(tr("Close anyway"), QMessageBox::DestructiveRole);
+  QPushButton* wait = box.addButton(tr("Wait"), QMessageBox::RejectRole);
+  box.setDefaultButton(wait);
+  box.setEscapeButton(wait);
+  if (close_question_) {
+    if (!close_question_(box.text() + "\n" + box.informativeText())) return false;
+  } else {
     box.exec();
-  });
+    if (box.clickedButton() != close) return false;
+  }
+  // Closed anyway: what was done is said, in the log too.
+  engine_.sim().AbandonSequence(Translate("Report", "the window was closed"));
+  return true;
+}
+
+ReportNames TForm1::WindowNames() const {
+  ReportNames names = DesignNames();
+  const auto caption = [](const QLabel* label) {
+    QString text = label->text();
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    return SettingsText(text.trimmed());
+  };
+  names.item = [this, caption, design = names.item](const ItemResult& item) {
+    if (item.kind == ItemKind::kEntry && item.number >= 1 && item.number <= 17) {
+      return caption(entry_labels_[static_cast<std::size_t>(item.number - 1)]);
+    }
+    if (item.kind == ItemKind::kSlot && item.number >= 1 && item.number <= 6) {
+      return caption(slot_labels_[static_cast<std::size_t>(item.number - 1)]);
+    }
+    return SettingsText(FromUnitBytes(design(item)));
+  };
+  names.slot = [this, caption](int slot) {
+    return slot >= 1 && slot <= 6 ? caption(slot_labels_[static_cast<std::size_t>(slot - 1)])
+                                  : std::to_string(slot);
+  };
+  names.button = [this](std::string_view control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(NamedControl(control))) {
+      QString text = button->text();
+      text.remove(QLatin1Char('&'));
+      return SettingsText(text);
+    }
+    return std::string(control);
+  };
+  names.unit = [](std::string_view bytes) { return SettingsText(FromUnitBytes(bytes)); };
+  return names;
 }
 
 void TForm1::SetReportShower(std::function<void(const SequenceReport&)> shower) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simcard/report_wording.h"
 #include "tests/support/harness.h"
 
 namespace vardolin::testing {
@@ -179,16 +180,48 @@ TEST(SavePBook, RefusedWhileBusyOrWithoutPort) {
 
 // A second click while the purge waits starts over, and the first run is
 // reported as stopped rather than dropped without a word.
-TEST(SavePBook, ASecondClickReportsTheFirstRunAsStopped) {
+// A second click while the save runs (its purge not yet answered) starts
+// nothing: a second purge would erase what the first run writes. It is
+// said, and the first run goes on; the entries take no edits meanwhile.
+TEST(SavePBook, ASecondClickWhileItRunsIsIgnoredAndSaid) {
   Phonebook h;
   h.Fill();
   h.sim.SavePhoneClick();
+  EXPECT_EQ(h.sequences.locked, (std::pair<bool, bool>{true, false}));
+  h.Forget();
   h.sim.SavePhoneClick();
-  ASSERT_EQ(h.sequences.reports.size(), 1u);
-  EXPECT_TRUE(h.sequences.reports[0].interrupted);
-  EXPECT_NE(h.sequences.reports[0].Details().find("stopped by Save PBook"), std::string::npos)
-      << h.sequences.reports[0].Details();
+  EXPECT_TRUE(h.transcript.empty());
+  EXPECT_TRUE(h.sequences.reports.empty());
+  ASSERT_EQ(h.sequences.ignored.size(), 1u);
+  EXPECT_EQ(h.sequences.ignored[0].first, Button::kSavePhonebook);
+  EXPECT_EQ(h.sequences.ignored[0].second, IgnoredBecause::kSequenceRuns);
   EXPECT_TRUE(h.engine.sim().SequenceRuns());
+  EXPECT_EQ(WordIgnored(Button::kSavePhonebook, IgnoredBecause::kSequenceRuns, DesignNames()),
+            "Save PBook: another sequence is still running; wait for its end.");
+}
+
+// Each button says why a click started nothing.
+TEST(DeviceButtons, AClickThatStartsNothingSaysWhy) {
+  Phonebook h;
+  h.port.com_number = 0;
+  h.sim.LoadPHONEClick();
+  h.port.com_number = 1;
+  h.state.DeviceReady = false;
+  h.sim.ButtonLoadSMSClick();
+  h.state.DeviceReady = true;
+  h.sim.ButtonDeletePhoneClick();  // nothing chosen in the tree
+  h.phonebook.tree = {"x:MASTER1[1]"};
+  h.phonebook.selected = 0;
+  h.sim.ButtonDeletePhoneClick();
+  h.sim.LoadPHONEClick();
+  h.sim.ButtonSaveSMSClick();  // the read still answers
+  EXPECT_EQ(h.sequences.ignored,
+            (std::vector<std::pair<Button, IgnoredBecause>>{
+                {Button::kLoadPhonebook, IgnoredBecause::kNoPort},
+                {Button::kLoadSms, IgnoredBecause::kUnitBusy},
+                {Button::kDeleteEntry, IgnoredBecause::kNothingSelected},
+                {Button::kDeleteEntry, IgnoredBecause::kNotALocation},
+                {Button::kSaveSms, IgnoredBecause::kReadRuns}}));
 }
 
 // The SMS write phase leaves the link free between its commands and owns

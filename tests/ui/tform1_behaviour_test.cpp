@@ -394,7 +394,7 @@ TEST_F(ui_Event, SequenceProgressHidesNoPanel) {
   state.DeviceReady = true;
   Get<QPushButton>("SavePhone")->click();
   auto* status = Get<QLabel>("SequenceStatus");
-  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, purging the SIM phonebook");
+  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, emptying the SIM phonebook");
   auto* bar = Get<StatusBar>("StatusBar1");
   EXPECT_FALSE(bar->ShowsSimpleText());
   EXPECT_EQ(bar->PanelText(0), "Operator: \"Kestrune Net\"");
@@ -408,7 +408,7 @@ TEST_F(ui_Event, SequenceProgressHidesNoPanel) {
   form->SetCaption("PHONE", "TELEFONNÍ SEZNAM");
   EXPECT_GE(status->x(), pages->x() + pages->tabBar()->sizeHint().width());
   EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
-  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, purging the SIM phonebook");
+  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, emptying the SIM phonebook");
 }
 
 class FailingPort : public FakePort {
