@@ -172,7 +172,7 @@ TEST(ui_MonitorLog, TimesReadAsTheLocalClockThroughOffsetChanges) {
   const bool had_tz = qEnvironmentVariableIsSet("TZ");
   for (const char* zone : {"UTC", "Europe/Prague", "Australia/Lord_Howe", "Asia/Kathmandu"}) {
     SCOPED_TRACE(zone);
-    qputenv(")TZ", zone);
+    qputenv("TZ", zone);
     ::tzset();
     LogTimeFormat format;
     // A year from 2026-01-01, every 7 minutes and 13.457 seconds.
@@ -368,10 +368,10 @@ TEST_F(ui_MonitorView, FollowsTheNewestLineUntilScrolledUpAndAgainAtTheBottom) {
 TEST_F(ui_MonitorView, NewRowsAreDrawnAsTheyArrive) {
   OpenMonitorPage();
   Receive(3);
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->FramePending(); }, kDeadlineMs));
   const QImage three = monitor->viewport()->grab().toImage();
   Receive(1, "MMMMMMMM");
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->FramePending(); }, kDeadlineMs));
   const QImage four = monitor->viewport()->grab().toImage();
   const int pitch = monitor->fontMetrics().lineSpacing();
   EXPECT_EQ(three.copy(0, 0, three.width(), 3 * pitch), four.copy(0, 0, four.width(), 3 * pitch));
@@ -502,9 +502,11 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
   EXPECT_EQ(lines[1], "Port: COM3 (/dev/ttyUSB0)");
   EXPECT_TRUE(lines[2].startsWith("Saved: " + QDate::currentDate().toString("yyyy-MM-dd") + " "))
       << lines[2].toStdString();
-  EXPECT_EQ(lines[3], "Rows: received lines");
-  EXPECT_EQ(lines[4], "");
-  EXPECT_EQ(lines.mid(5), (QStringList{"", "OK", U("\u00C9tat \u00B0"),
+  // What the rows hold, and how the unit's bytes were read.
+  EXPECT_EQ(lines[3], "Rows: received lines, the program's notes in brackets");
+  EXPECT_EQ(lines[4], "Received bytes read as: ISO-8859-1");
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines.mid(6), (QStringList{"", "OK", U("\u00C9tat \u00B0"),
                                        "[line too long: cut at 4096 bytes]", ""}));
 
   monitor->SetShowSent(true);
@@ -512,10 +514,10 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
   const QString full = folder.filePath("full.txt");
   monitor->SaveTo(full);
   const QStringList full_lines = ReadFile(full).split('\n');
-  EXPECT_EQ(full_lines[3],
-            U("Rows: received lines, sent commands marked \"\u2192 \", receive times"));
+  EXPECT_EQ(full_lines[3], U("Rows: received lines, the program's notes in brackets, sent "
+                             "commands marked \"\u2192 \", receive times"));
   EXPECT_EQ(
-      full_lines.mid(5),
+      full_lines.mid(6),
       (QStringList{U("2026-12-14 10:22:33.045 \u2192 ATE"), "2026-12-14 10:22:33.045 ",
                    "2026-12-14 10:22:33.045 OK", U("2026-12-14 10:22:33.045 \u00C9tat \u00B0"),
                    "2026-12-14 10:22:33.045 [line too long: cut at 4096 bytes]",
@@ -570,8 +572,9 @@ TEST_F(ui_MonitorView, SaveLogAsAsksForTheFileWhileLinesGoOnArriving) {
   monitor->saveAction()->trigger();
   EXPECT_TRUE(errors.empty()) << errors.front();
   const QStringList lines = ReadFile(path + ".txt").split('\n');
-  ASSERT_GE(lines.size(), 6);
-  EXPECT_EQ(lines.mid(5), (QStringList{"+CSQ: 21,0", "+CSQ: 21,1", "+CSQ: 21,2", "+CSQ: 21,3",
+  ASSERT_GE(lines.size(), 7);
+  EXPECT_EQ(lines[3], "Rows: received lines");
+  EXPECT_EQ(lines.mid(6), (QStringList{"+CSQ: 21,0", "+CSQ: 21,1", "+CSQ: 21,2", "+CSQ: 21,3",
                                        "+CSQ: 21,4", "+CSQ: 21,5", "+CSQ: 21,6", ""}));
 }
 
