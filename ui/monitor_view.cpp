@@ -329,8 +329,21 @@ class LogScrollBar : public QScrollBar {
   explicit LogScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
   bool plain = false;  // drawn again at every change, as any scroll bar
 
+  // The view sets range, page and place together, once a frame: the bar is
+  // judged once they are all set.
+  void Hold() { held_ = true; }
+  void Release() {
+    held_ = false;
+    if (changed_ && (plain || !painted_ || Look() != look_)) update();
+    changed_ = false;
+  }
+
  protected:
   void sliderChange(SliderChange change) override {
+    if (held_) {
+      changed_ = true;
+      return;
+    }
     if (!plain && painted_ && Look() == look_) return;
     QScrollBar::sliderChange(change);
   }
@@ -359,6 +372,8 @@ class LogScrollBar : public QScrollBar {
   }
   Drawn look_;
   bool painted_ = false;
+  bool held_ = false;
+  bool changed_ = false;
 };
 
 // ---- MonitorView ------------------------------------------------------------
@@ -569,9 +584,11 @@ void MonitorView::UpdateRange() {
   const std::size_t base = RowBase();
   if (!following_ && (last == 0 || (top_ >= base && top_ - base > last))) following_ = true;
   syncing_bar_ = true;
+  bar_->Hold();
   bar_->setPageStep(VisibleRows());
   bar_->setRange(0, static_cast<int>(last));
   bar_->setValue(static_cast<int>(FirstVisibleRow()));
+  bar_->Release();
   syncing_bar_ = false;
 }
 
