@@ -158,6 +158,8 @@ class MonitorView : public QAbstractScrollArea {
   // Tests stretch it to see what happens between two frames.
   void SetFrameInterval(int ms);
   // Brings the screen up to now at once (the frame that would come next).
+  // The scroll bar too stands as at the last frame: code that sets it
+  // directly flushes first (the technician's clicks, keys and wheel do).
   void Flush();
   bool FramePending() const { return frame_.isActive(); }
   // The plain way of drawing: every change repaints the whole page and the
