@@ -391,7 +391,6 @@ MonitorView::MonitorView(QWidget* parent) : QAbstractScrollArea(parent), clock_(
   // of now.
   bar_->installEventFilter(this);
   frame_.setSingleShot(true);
-  frame_.setInterval(kFrameMs);
   connect(&frame_, &QTimer::timeout, this, [this] { Frame(false); });
   layouts_.resize(128);
 
@@ -618,7 +617,11 @@ void MonitorView::ScheduleFrame() {
     // Nothing to draw: the page in front is drawn whole when it is opened.
     shown_valid_ = false;
   } else if (!frame_.isActive()) {
-    frame_.start();
+    // The frame comes kFrameMs after the last one, or, when that is past,
+    // as soon as the lines of this read are in: in the same wake-up of the
+    // event loop, not one of its own.
+    const qint64 since = since_frame_.isValid() ? since_frame_.elapsed() : frame_interval_;
+    frame_.start(static_cast<int>(std::max<qint64>(0, frame_interval_ - since)));
   }
 }
 
@@ -627,7 +630,8 @@ void MonitorView::Flush() {
 }
 
 void MonitorView::SetFrameInterval(int ms) {
-  frame_.setInterval(std::max(0, ms));
+  frame_interval_ = std::max(0, ms);
+  if (frame_.isActive()) frame_.start(frame_interval_);
 }
 
 void MonitorView::SetPlainPainting(bool plain) {
@@ -672,6 +676,7 @@ void MonitorView::Frame(bool whole) {
   shown_top_ = top;
   shown_end_ = end;
   shown_valid_ = true;
+  since_frame_.start();
 }
 
 // ---- Code page --------------------------------------------------------------

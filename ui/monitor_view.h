@@ -15,12 +15,14 @@
 // it, and opening the page shows the newest line.
 //
 // A line costs about one row of drawing, not a page: what the lines change
-// reaches the screen once a frame (kFrameMs), the rows already drawn are
-// moved by the lines that scrolled in and only the new rows are drawn, each
-// row's text is laid out once while it is on screen, and the scroll bar is
-// drawn again only when its slider moves by a pixel. Between two frames the
-// screen shows the log as it stood at the last one; the view's own answers
-// (rows, the first row shown, following) are always those of now.
+// reaches the screen in frames, at most one every kFrameMs; the rows already
+// drawn are moved by the lines that scrolled in and only the new rows are
+// drawn, each row's text is laid out once while it is on screen, and the
+// scroll bar is drawn again only when its slider moves by a pixel. Between
+// two frames the screen shows the log as it stood at the last one; the
+// view's own answers (rows, the first row shown, following) are always
+// those of now, and whatever the technician does (keys, mouse, wheel) is
+// shown at once.
 //
 // The log keeps at most kLogBytes (see below); beyond that the oldest
 // entries give way, a note says how many, and the saved file's header too.
@@ -28,6 +30,7 @@
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QList>
 #include <QString>
@@ -153,8 +156,13 @@ class MonitorView : public QAbstractScrollArea {
   std::size_t LogBytes() const { return log_bytes_; }
 
   // ---- Frames ------------------------------------------------------------------
-  // The longest a change waits for the screen: one frame of a 60 Hz screen.
-  static constexpr int kFrameMs = 16;
+  // The longest a received line waits for the screen: a tenth of a second,
+  // within which a change still reads as at once. A frame costs the program
+  // and the X server about the same whether it draws one row or ten (the
+  // wake-up, the moved pixels, the flush to the server): at the unit's line
+  // rate, a line every 18 ms, a frame for every line would cost more than
+  // receiving the line does.
+  static constexpr int kFrameMs = 100;
   // Tests stretch it to see what happens between two frames.
   void SetFrameInterval(int ms);
   // Brings the screen up to now at once (the frame that would come next).
@@ -312,6 +320,8 @@ class MonitorView : public QAbstractScrollArea {
   bool plain_ = false;
   bool syncing_bar_ = false;  // the view itself sets the scroll bar
   QTimer frame_;
+  int frame_interval_ = kFrameMs;
+  QElapsedTimer since_frame_;  // since the last frame
   // The layouts of the rows on screen and around them, by absolute row.
   std::vector<RowLayout> layouts_;
   int layout_width_ = -1;

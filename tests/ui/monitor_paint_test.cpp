@@ -114,6 +114,9 @@ TEST_F(ui_MonitorPaint, DrawsWhatThePlainFullRepaintDraws) {
   plain.SetClock([this] { return now_ms; });
   plain.SetPlainPainting(true);
   plain.show();
+  // What is drawn does not depend on how often: frames close together keep
+  // the test short.
+  monitor->SetFrameInterval(10);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
   monitor->clearFocus();
 
