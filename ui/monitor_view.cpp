@@ -257,10 +257,23 @@ QString LogCodePage::Characters(std::string_view bytes) const {
 }
 
 void LogCodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
-  ForEach(bytes, [&out](char32_t c) {
+  const auto put = [&out](char32_t c) {
     PutShown(c, [&out](char32_t shown) { AppendUtf8Character(shown, out); });
     return true;
-  });
+  };
+  // Printable ASCII, nearly all the unit sends, as it is (every code page
+  // here has it); the rest read.
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t run = i;
+    while (run < bytes.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F) ++run;
+    out.append(bytes.substr(i, run - i));
+    if (run == bytes.size()) return;
+    std::size_t other = run;
+    while (other < bytes.size() && !(bytes[other] >= 0x20 && bytes[other] < 0x7F)) ++other;
+    ForEach(bytes.substr(run, other - run), put);
+    i = other;
+  }
 }
 
 std::optional<std::string> LogCodePage::Encode(const QString& text) const {
