@@ -100,9 +100,9 @@ int Main(int argc, char** argv) {
 
   const auto launch_minimal = [&](bool text) -> std::optional<Launch> {
     const auto t0 = SteadyClock::now();
-    Child program(text ? std::vector<std::string>{minimal, "--text"}
-                       : std::vector<std::string>{minimal},
-                  env);
+    Child program(
+        text ? std::vector<std::string>{minimal, "--text"} : std::vector<std::string>{minimal},
+        env);
     const auto mapped = watcher.WaitFor(program.pid(), "Minimal");
     if (!mapped) return std::nullopt;
     Launch l;
@@ -143,9 +143,15 @@ int Main(int argc, char** argv) {
     std::optional<Launch> a, t, b;
     for (int k = 0; k < 3; ++k) {
       switch ((run + k) % 3) {
-        case 0: a = launch_minimal(false); break;
-        case 1: t = launch_minimal(true); break;
-        default: b = launch_vardolin({}); break;
+        case 0:
+          a = launch_minimal(false);
+          break;
+        case 1:
+          t = launch_minimal(true);
+          break;
+        default:
+          b = launch_vardolin({});
+          break;
       }
     }
     if (!a || !t || !b) {

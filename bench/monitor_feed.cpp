@@ -118,7 +118,8 @@ double MeanLineBytes() {
 }
 
 timespec At(SteadyClock::time_point t) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 void SleepUntil(SteadyClock::time_point t) {
@@ -178,8 +179,8 @@ long long Feed(Line& line, Pace pace, double seconds) {
 }
 
 struct Cost {
-  double us_per_line = 0;   // the program's CPU time a line
-  double core_percent = 0;  // the program's CPU time over the wall time
+  double us_per_line = 0;    // the program's CPU time a line
+  double core_percent = 0;   // the program's CPU time over the wall time
   double x_us_per_line = 0;  // the X server's, when known
   double lines_per_s = 0;
 };
@@ -253,9 +254,10 @@ int Main(int argc, char** argv) {
     cost.core_percent = (s1.cpu_ns - s0.cpu_ns) / 1e9 / wall * 100;
     cost.x_us_per_line = (x1.cpu_ns - x0.cpu_ns) / 1e3 / n;
     cost.lines_per_s = n / wall;
-    std::printf("%-8s %-10s %6.0f lines/s: %7.1f us a line, %5.2f %% of a core; X server %6.1f us a line\n",
-                monitor ? "MONITOR" : "PHONE", pace == Pace::kLineRate ? "line rate" : "1,000/s",
-                cost.lines_per_s, cost.us_per_line, cost.core_percent, cost.x_us_per_line);
+    std::printf(
+        "%-8s %-10s %6.0f lines/s: %7.1f us a line, %5.2f %% of a core; X server %6.1f us a line\n",
+        monitor ? "MONITOR" : "PHONE", pace == Pace::kLineRate ? "line rate" : "1,000/s",
+        cost.lines_per_s, cost.us_per_line, cost.core_percent, cost.x_us_per_line);
     std::fflush(stdout);
     return cost;
   };

@@ -107,8 +107,7 @@ char* MonitorLog::Reserve(std::size_t n, std::uint32_t& block, std::uint32_t& of
     offset = 0;
     return blocks_.back().bytes.get();
   }
-  if (current_block_ == SIZE_MAX ||
-      fill_ + n > blocks_[current_block_ - first_block_].size) {
+  if (current_block_ == SIZE_MAX || fill_ + n > blocks_[current_block_ - first_block_].size) {
     // The end of a full block stays unused: at most a quarter block, on
     // average half a short line.
     blocks_.push_back({std::unique_ptr<char[]>(new char[kBlockBytes]), kBlockBytes, size_});

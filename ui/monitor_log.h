@@ -115,8 +115,8 @@ class MonitorLog {
 
  private:
   struct Record {
-    std::uint64_t stamp;  // time_ms << 2 | direction
-    std::uint32_t block;  // counted from the first block ever
+    std::uint64_t stamp;   // time_ms << 2 | direction
+    std::uint32_t block;   // counted from the first block ever
     std::uint32_t offset;  // of the length prefix in its block
   };
   static constexpr std::size_t kChunkShift = 12;  // records and indices per chunk: 4096

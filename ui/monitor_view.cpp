@@ -120,8 +120,7 @@ LogCodePage LogCodePage::Utf8() {
   return page;
 }
 
-LogCodePage LogCodePage::SingleByte(std::string name,
-                                    const std::array<char16_t, 256>& characters) {
+LogCodePage LogCodePage::SingleByte(std::string name, const std::array<char16_t, 256>& characters) {
   LogCodePage page;
   page.name_ = std::move(name);
   page.characters_ = characters;
@@ -380,8 +379,9 @@ class LogScrollBar : public QScrollBar {
   Drawn Look() const {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-            minimum() == maximum(), value() == minimum(), value() == maximum(), isEnabled()};
+    return {
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+        minimum() == maximum(), value() == minimum(), value() == maximum(), isEnabled()};
   }
   Drawn look_;
   bool painted_ = false;
@@ -682,7 +682,8 @@ void MonitorView::Frame(bool whole) {
       const long long from =
           std::max(0LL, (static_cast<long long>(drawn_end) - static_cast<long long>(top)) * pitch);
       if (from < view->height()) {
-        view->update(0, static_cast<int>(from), view->width(), view->height() - static_cast<int>(from));
+        view->update(0, static_cast<int>(from), view->width(),
+                     view->height() - static_cast<int>(from));
       }
     }
   }
@@ -781,7 +782,6 @@ void MonitorView::UpdateActions() {
   select_all_->setEnabled(RowCount() > 0);
 }
 
-
 // ---- Find -------------------------------------------------------------------
 
 namespace {
@@ -832,9 +832,8 @@ bool MonitorView::FindNext(const QString& text, bool forward) {
   // there is none and the search goes back.
   std::size_t from = log_.FirstEntry();
   if (current_entry_ && *current_entry_ >= log_.FirstEntry()) {
-    from = forward ? *current_entry_ + 1 : (*current_entry_ == log_.FirstEntry()
-                                                 ? log_.size() - 1
-                                                 : *current_entry_ - 1);
+    from = forward ? *current_entry_ + 1
+                   : (*current_entry_ == log_.FirstEntry() ? log_.size() - 1 : *current_entry_ - 1);
   } else if (!forward) {
     from = log_.size() - 1;
   }
@@ -1197,7 +1196,8 @@ bool MonitorView::ShowRowTip(QHelpEvent* event) {
   }
   tip.append(QStringLiteral("</p>"));
   const int top = static_cast<int>(row - shown_top_) * pitch;
-  QToolTip::showText(event->globalPos(), tip, viewport(), QRect(0, top, viewport()->width(), pitch));
+  QToolTip::showText(event->globalPos(), tip, viewport(),
+                     QRect(0, top, viewport()->width(), pitch));
   return true;
 }
 

@@ -28,11 +28,11 @@
 // entries give way, a note says how many, and the saved file's header too.
 
 #include <QAbstractScrollArea>
-#include <QFontMetrics>
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <array>

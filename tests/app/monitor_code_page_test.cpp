@@ -59,7 +59,8 @@ TEST_P(app_MonitorCodePage, ReceivedBytesReadAsTheCaptions) {
   const std::filesystem::path link = dir / "sims" / "sim-1";
   std::filesystem::create_symlink(unit.device(), link);
   ProgramOptions options;
-  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
+  options.chooser = [device =
+                         unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
     for (const PortEntry& entry : e) {
       if (entry.device == device) return entry.number;
     }
@@ -80,8 +81,8 @@ TEST_P(app_MonitorCodePage, ReceivedBytesReadAsTheCaptions) {
     std::string bytes;
     for (const std::string& line : c.received) bytes += line + "\r";
     unit.Write(bytes);
-    const bool all = QTest::qWaitFor(
-        [&] { return monitor->ReceivedCount() >= c.received.size(); }, kDeadlineMs);
+    const bool all =
+        QTest::qWaitFor([&] { return monitor->ReceivedCount() >= c.received.size(); }, kDeadlineMs);
     if (all) {
       for (std::size_t r = 0; r < monitor->RowCount(); ++r) rows.push_back(monitor->RowText(r));
       code_page = QString::fromStdString(monitor->codePage().name());
@@ -118,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"windows1250",
              "[Language]\nLoad PBook=Na\xE8\xEDst\n",
              {"", "OK", kCzech1250, "\x7F\x81\xA9"},
-             {"", "OK", "P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88",
+             {"", "OK",
+              "P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88",
               "^?\xEF\xBF\xBD\xC2\xA9"},
              "windows-1250",
              "\xC5\xBDLU\xC5\xA4OU\xC4\x8CK\xC3\x9D"},  // "ŽLUŤOUČKÝ"

@@ -33,7 +33,8 @@ class PaintCounter : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       ++paints;
-      tallest = std::max(tallest, static_cast<QPaintEvent*>(event)->region().boundingRect().height());
+      tallest =
+          std::max(tallest, static_cast<QPaintEvent*>(event)->region().boundingRect().height());
     }
     return false;
   }
