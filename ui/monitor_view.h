@@ -128,9 +128,11 @@ class MonitorView : public QAbstractScrollArea {
 
   // ---- Reading the log (tests, benchmarks) ----------------------------------
   const MonitorLog& log() const { return log_; }
+  // Every line received since the start, those removed at the bound too.
   std::size_t ReceivedCount() const { return log_.ReceivedCount(); }
+  // The received lines kept, as their bytes.
   std::vector<std::string> ReceivedLines() const;
-  // The received lines joined by line feeds, as Latin-1 text.
+  // The received lines kept, joined by line feeds, read in the code page.
   QString ReceivedText() const;
 
   // ---- What is shown ---------------------------------------------------------
@@ -163,7 +165,7 @@ class MonitorView : public QAbstractScrollArea {
   // rate, a line every 18 ms, a frame for every line would cost more than
   // receiving the line does.
   static constexpr int kFrameMs = 100;
-  // Tests stretch it to see what happens between two frames.
+  // Tests stretch it (to see what happens between two frames) or shorten it.
   void SetFrameInterval(int ms);
   // Brings the screen up to now at once (the frame that would come next).
   // The scroll bar too stands as at the last frame: code that sets it
@@ -205,7 +207,9 @@ class MonitorView : public QAbstractScrollArea {
   void SetClock(std::function<std::int64_t()> now);
   // Writes the rows as shown (with the date in front of each time when times
   // are shown) to `path` as UTF-8 text behind a short header: the program's
-  // version, the port, the date. Throws Error when the file cannot be written.
+  // version, the port, the date, the kinds of row it holds, the code page the
+  // unit's bytes were read in, and how many entries the bound removed.
+  // Throws Error when the file cannot be written.
   void SaveTo(const QString& path);
   // "Save log as…": asks for the file, then SaveTo. An error is shown in the
   // error box.
