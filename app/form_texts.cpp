@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/text_codec.h"
+#include "ui/monitor_view.h"
 #include "ui/tform1.h"
 
 namespace vardolin {
@@ -29,6 +31,20 @@ std::vector<ScreenArea> FormTexts::Screens() const {
     areas.push_back({area.x(), area.y(), area.width(), area.height()});
   }
   return areas;
+}
+
+void FormTexts::SetTextEncoding(TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8) {
+    form_.Monitor->SetCodePage(LogCodePage::Utf8());
+    return;
+  }
+  std::array<char16_t, 256> characters{};
+  for (int byte = 1; byte < 256; ++byte) {
+    const QString character =
+        QString::fromStdString(Windows1250ToUtf8(std::string(1, static_cast<char>(byte))));
+    characters[byte] = character.size() == 1 ? character[0].unicode() : 0;
+  }
+  form_.Monitor->SetCodePage(LogCodePage::SingleByte("windows-1250", characters));
 }
 
 }  // namespace vardolin

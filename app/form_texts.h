@@ -24,6 +24,8 @@ class FormTexts : public TextTarget {
   WindowPosition Position() const override;
   // The primary screen first.
   std::vector<ScreenArea> Screens() const override;
+  // MONITOR shows the unit's bytes in the captions' code page.
+  void SetTextEncoding(TextEncoding encoding) override;
 
  private:
   TForm1& form_;

@@ -159,6 +159,7 @@ void ReadSettings(const IniFile& file, TextTarget& target, std::string& language
   const std::vector<ScreenArea> screens = target.Screens();
   const WindowPosition place = PlaceOnScreens({std::max(left, 0), std::max(top, 0)}, screens);
   target.SetPosition(place.left, place.top);
+  target.SetTextEncoding(file.Encoding());
 
   for (const CaptionKey& row : kLanguageKeys) {
     std::string text = file.ReadText(kLanguageSection, row.key, row.default_text);

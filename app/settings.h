@@ -54,6 +54,9 @@ class TextTarget {
   // The screens, the primary one first; none when they are not known, and
   // the position read is then taken as it is.
   virtual std::vector<ScreenArea> Screens() const { return {}; }
+  // The encoding the captions were read in, which is the code page the
+  // window shows the unit's bytes in.
+  virtual void SetTextEncoding(TextEncoding) {}
 };
 
 inline constexpr std::string_view kFormSection = "Form";
@@ -98,7 +101,7 @@ WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea>
 
 // Applies the file to the window: position (a negative coordinate becomes 0,
 // and a place off every screen is moved onto the primary one), captions and
-// hints, and gives the value of "Language" to `language_name`. Reading never
+// hints, the file's encoding, and gives the value of "Language" to `language_name`. Reading never
 // fails.
 void ReadSettings(const IniFile& file, TextTarget& target, std::string& language_name);
 
