@@ -113,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                      TextEncoding::kUtf8, std::string(kNacistUtf8)},
         TextReadCase{"windows-1250 file",
                      "[Language]\r\nLoad PBook=" + std::string(kNacist1250) + "\r\n",
-                     TextEncoding::kWindows1250, std::string(kNacistUtf8)},
+                     TextEncoding::kAnsi, std::string(kNacistUtf8)},
         // One ill-formed byte anywhere makes the whole file windows-1250,
         // also the UTF-8 looking value of another key.
         TextReadCase{"one windows-1250 byte elsewhere",
                      "; Ko\x9E" "ek\r\n[Language]\r\nLoad PBook=\xC4\x8D\r\n",
-                     TextEncoding::kWindows1250, "\xC3\x84\xC5\xA4"},
+                     TextEncoding::kAnsi, "\xC3\x84\xC5\xA4"},
         TextReadCase{"undefined byte 0x81", "[Language]\r\nLoad PBook=a\x81z\r\n",
-                     TextEncoding::kWindows1250, "a\xC2\x81z"},
+                     TextEncoding::kAnsi, "a\xC2\x81z"},
         TextReadCase{"ASCII file", "[Language]\r\nLoad PBook=Laden\r\n", TextEncoding::kUtf8,
                      "Laden"},
         TextReadCase{"empty file", "", TextEncoding::kUtf8, "<default>"}),
@@ -186,7 +186,7 @@ TEST(app_IniText, CharacterWithoutWindows1250ByteTurnsTheFileIntoUtf8) {
   const std::string before = "\xEF\xBB\xBF; P\xF8" "eklad\r\n[L]\r\na=" + std::string(kNacist1250) +
                              "\r\nodd=\x81\r\n";
   IniFile file = IniFile::FromBytes(before);
-  ASSERT_EQ(file.Encoding(), TextEncoding::kWindows1250);
+  ASSERT_EQ(file.Encoding(), TextEncoding::kAnsi);
   file.WriteText("L", "b", kRussianUtf8);
   EXPECT_EQ(file.Encoding(), TextEncoding::kUtf8);
   EXPECT_EQ(file.Bytes(), "\xEF\xBB\xBF; P\xC5\x99" "eklad\r\n[L]\r\na=" + std::string(kNacistUtf8) +
@@ -203,7 +203,7 @@ TEST(app_IniText, CharacterWithoutWindows1250ByteTurnsTheFileIntoUtf8) {
 TEST(app_IniText, ReplacingTheLastIllFormedValueKeepsTheOtherTexts) {
   // "Ă" in windows-1250 is C3; followed by "ş" (BA) the two bytes are UTF-8.
   IniFile file = IniFile::FromBytes("[L]\r\na=\xC3\xBA\r\nb=\xE8\r\n");
-  ASSERT_EQ(file.Encoding(), TextEncoding::kWindows1250);
+  ASSERT_EQ(file.Encoding(), TextEncoding::kAnsi);
   const std::string a = file.ReadText("L", "a", "");
   file.WriteText("L", "b", "x");
   const IniFile again = IniFile::FromBytes(file.Bytes());
