@@ -133,7 +133,10 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
-    if (!committed_) files::Remove(path_);
+    if (committed_) return;
+    // Closed first: Windows removes no file that is still open.
+    fd_.Close();
+    files::Remove(path_);
   }
   const std::string& path() const { return path_; }
   Fd& fd() { return fd_; }

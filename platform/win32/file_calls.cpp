@@ -143,9 +143,20 @@ int LinkFacts(const std::string& path, Facts& facts) {
 }
 
 bool MayWrite(const std::string& path) {
-  // The read-only attribute and the file's access list both count: opening
-  // it for writing, without changing it, asks both.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+  // The read-only attribute keeps everybody out, an administrator too.
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    FailWith(::GetLastError());
+    return false;
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    errno = EACCES;
+    return false;
+  }
+  // The file's access list: opening it for writing, without changing it,
+  // asks it.
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

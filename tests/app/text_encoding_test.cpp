@@ -1,9 +1,11 @@
 // The encodings of the settings file's texts, its CR-only line ends, and how
 // a file is found (missing, unreadable, not a file).
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -260,16 +262,19 @@ TEST(app_IniFileLoad, TellsMissingReadNotAFileAndTooLarge) {
   IniFile::Load(dir.path(), &how);
   EXPECT_EQ(how, FileRead::kNotAFile);
 
+#if !defined(_WIN32)  // named pipes in the file system are POSIX's
   // A pipe does not hold the start waiting for a writer.
   ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
   EXPECT_EQ(IniFile::Load(dir / "pipe.ini", &how).Bytes(), "");
   EXPECT_EQ(how, FileRead::kNotAFile);
+#endif
 
   WriteBytes(dir / "big.ini", "[Form]\r\nTop=1\r\n" + std::string(IniFile::kMaxFileSize, ';'));
   EXPECT_EQ(IniFile::Load(dir / "big.ini", &how).ReadInteger("Form", "Top", 0), 0);
   EXPECT_EQ(how, FileRead::kUnreadable);
 }
 
+#if !defined(_WIN32)  // POSIX pipes, users and modes
 TEST(app_IniFileSave, APipeInTheFilesPlaceIsNotReplaced) {
   TempDir dir;
   const std::filesystem::path pipe = dir / "vardolin.ini";
@@ -298,6 +303,8 @@ TEST(app_IniFileLoadDeathTest, FileThatMayNotBeReadIsUnreadable) {
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   EXPECT_EXIT(LoadAsOrdinaryUser(path), ::testing::ExitedWithCode(0), "");
 }
+#endif
+
 
 }  // namespace
 }  // namespace vardolin
