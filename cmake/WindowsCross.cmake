@@ -13,6 +13,7 @@ endif()
 # The DLLs a built program needs beside it: the compiler's run-time
 # libraries and the Windows Qt.
 set(_vardolin_runtime_dirs "")
+set(_vardolin_runtime_dlls "")
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -27,12 +28,12 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   endif()
   get_filename_component(dir ${found} DIRECTORY)
   list(APPEND _vardolin_runtime_dirs ${dir})
-  list(APPEND VARDOLIN_RUNTIME_DLLS ${found})
+  list(APPEND _vardolin_runtime_dlls ${found})
 endforeach()
 get_filename_component(VARDOLIN_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
 list(APPEND _vardolin_runtime_dirs ${VARDOLIN_QT_PREFIX}/bin)
 list(REMOVE_DUPLICATES _vardolin_runtime_dirs)
-set(VARDOLIN_RUNTIME_DLLS ${VARDOLIN_RUNTIME_DLLS} CACHE INTERNAL "")
+set(VARDOLIN_RUNTIME_DLLS ${_vardolin_runtime_dlls} CACHE INTERNAL "")
 
 find_program(VARDOLIN_WINE wine)
 if(VARDOLIN_WINE)
