@@ -55,7 +55,9 @@ int ComNumberOf(std::string_view name) {
   if (!StartsWithNoCase(name, "COM") || name.size() < 4 || name.size() > 6) return 0;
   int number = 0;
   const auto [end, error] = std::from_chars(name.data() + 3, name.data() + name.size(), number);
-  if (error != std::errc() || end != name.data() + name.size() || name[3] == '0') return 0;
+  if (name[3] < '1' || name[3] > '9' || error != std::errc() || end != name.data() + name.size()) {
+    return 0;
+  }
   return number;
 }
 

@@ -10,12 +10,13 @@
 ; user); the uninstaller leaves it, as it is the user's translation and
 ; window place.
 
-Unicode true
+; A 64-bit installer for a 64-bit program (and one that a 64-bit wine runs
+; without its 32-bit part).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 !include "${FILE_LIST}"
 
 Name "Vardolin ${VERSION}"
@@ -46,10 +47,6 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "MIT licence"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "Vardolin ${VERSION} needs a 64-bit Windows."
-    Abort
-  ${EndIf}
   SetRegView 64
   !insertmacro MUI_LANGDLL_DISPLAY
 FunctionEnd
