@@ -14,7 +14,13 @@
 
 : "${WINE_COM_PREFIX:?WINE_COM_PREFIX must name the wine prefix of the COM port cases}"
 : "${WINE_RUN:?WINE_RUN must name the wine-run of the build}"
-export WINEPREFIX=$WINE_COM_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix of another user's cannot be used (wine refuses it): a run as
+# another user gets one of its own in its temporary folder.
+WINEPREFIX=$WINE_COM_PREFIX
+if [ -e "$WINEPREFIX" ] && [ ! -O "$WINEPREFIX" ]; then
+  WINEPREFIX=${TMPDIR:-/tmp}/vardolin-wine-com-$(id -u)
+fi
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 wine_com_ready() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
