@@ -41,6 +41,7 @@ unzip -p "$zip" Vardolin/LICENSE.txt | grep -q $'MIT License\r$\|Permission is h
 # ---- The installer, in a prefix of its own
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1 || true
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
 wineserver -w
 program_files=$(winepath -u 'C:\Program Files' 2>/dev/null)
 menu=$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs' 2>/dev/null)

@@ -27,7 +27,13 @@ wine_com_ready() {
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
       flock 9
-      [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i >/dev/null 2>&1 || true
+        # A program that crashes ends; no dialog waits for a click.
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+          >/dev/null 2>&1 || true
+        wineserver -w
+      fi
     ) 9>"$WINEPREFIX.lock"
   fi
   [ -f "$WINEPREFIX/system.reg" ] || { echo "FAIL: no wine prefix in $WINEPREFIX" >&2; exit 1; }
