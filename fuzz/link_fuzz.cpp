@@ -32,14 +32,15 @@
 // - nothing is sent while the device is lost; while the port number is 0,
 //   only the sends without a port test go out;
 // - the reply at the text prompt goes out only while Save SMSs writes a
-//   slot, and is that slot's text;
+//   slot, and is that slot's text (nothing, for a slot whose recipient
+//   cannot be sent);
 // - the entry edits and the phonebook tree change outside the buttons only
 //   while a phonebook read runs; the SMS slots and the memo are filled only
 //   while a listing runs;
 // - a line ended by its carriage return has been dispatched and emptied,
 //   unless its answer failed to convert;
 // - RxLine stays within the receiver's bound, the commands awaiting a result
-//   within kMaxAwaitedResults, the operator name within 20 bytes;
+//   within AwaitedCommands::kMax, the operator name within 20 bytes;
 // - StepIndex stays within the steps or slots of the sequence that runs;
 // - every write or delete sequence that starts ends with exactly one report,
 //   of its own kind, with one item per entry, slot or message (17, 6, 1);
@@ -345,13 +346,13 @@ struct Rig {
 
   void AfterEvent() {
     Check(state.RxLine.size() <= LineReceiver::kMaxLine);
-    Check(state.AwaitedResults.size() <= kMaxAwaitedResults);
+    Check(state.Awaited.size() <= AwaitedCommands::kMax);
     Check(state.OperatorName.size() <= 20);
     Check(engine.sim().SequenceRuns() == running.has_value());
     if (state.PhonebookWriting) Check(state.StepIndex >= 0 && state.StepIndex <= kEntryCount);
     if (state.SmsDeleting || state.SmsWritePending) Check(IsSlot(state.StepIndex));
     if (event == kLost) {
-      Check(!engine.sim().SequenceRuns() && state.AwaitedResults.empty() &&
+      Check(!engine.sim().SequenceRuns() && state.Awaited.empty() &&
             state.RxLine.empty());
     }
   }
@@ -370,7 +371,11 @@ void RigPort::PutString(std::string_view bytes) {
     // moment the prompt is complete, and that slot's text.
     const std::string_view text = bytes.substr(0, bytes.size() - 1);
     Check(state.SmsWritePending && IsSlot(state.StepIndex) && state.RxLine == "> ");
-    Check(text == rig_.sms.texts[static_cast<std::size_t>(state.StepIndex)]);
+    // A slot whose recipient cannot be sent goes out empty altogether.
+    const auto slot = static_cast<std::size_t>(state.StepIndex);
+    const std::string& recipient = rig_.sms.recipients[slot];
+    const bool sendable = recipient.empty() || IsSendableNumber(recipient);
+    Check(sendable ? text == rig_.sms.texts[slot] : text.empty());
     return;
   }
   Check(bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == kLineEnd);

@@ -5,10 +5,12 @@
 // What a USB adapter says of itself (maker, product, serial number) is
 // whatever its firmware holds, and by-id and simulator link names come from
 // folders; the input describes a few successive looks at such a system. The
-// checks abort on a label with control characters or beyond its length, on
-// numbers that are not in order or that move between looks, on a preselected
-// entry that is not the likeliest kind, and on an identity that a device
-// without one could match.
+// checks abort on a label with control characters or beyond its length, on a
+// cleaned text that a second cleaning would change (a format character left,
+// or one made of the bytes around a character that went), on numbers that
+// are not in order or that move between looks, on a preselected entry that
+// is not the likeliest kind, and on an identity that a device without one
+// could match.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -124,5 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t max = in.ConsumeIntegralInRange<std::size_t>(0, 100);
   const std::string clean = vardolin::CleanDeviceText(text, max);
   CheckText(clean, max + 3);
+  // Nothing left that a cleaning would take out: no format character, also
+  // none made of the bytes around one that went.
+  Check(vardolin::CleanDeviceText(clean, SIZE_MAX) == clean);
   return 0;
 }

@@ -4,16 +4,23 @@
 // Built and run by scripts/fuzz (seed corpus in fuzz/corpus/unitsim_module_fuzz).
 //
 // The first two input bytes choose the start: which SIM (empty, demo, full),
-// line noise, registration, a fault rule, and how the rest is cut into
-// feeds. Checked: no crash and no undefined behaviour (ASan, UBSan); input
-// without a CR, byte 26, byte 27 or '/' ("A/") gets nothing but echo; after
-// every feed that holds one of them, and at the end, the SIM stays within
-// its limits and survives its file format, and a change of the SIM always
-// counts in sim_version() (kestrune-sim saves on it); and no unsolicited
-// line is due while a text is being typed.
+// line noise, registration, fault rules, lost lines (all of them), doubled
+// results, resets (by a rule, and by Reset() after each feed that starts with
+// '~'), the phonebook without "+", a RING in listings, the start at the text
+// prompt, and how the rest is cut into feeds. Checked: no crash and no
+// undefined behaviour (ASan, UBSan); input without a CR, byte 26, byte 27 or
+// '/' ("A/") gets nothing but echo; after every feed that holds one of them,
+// and at the end, the SIM stays within its limits and survives its file
+// format, and a change of the SIM always counts in sim_version()
+// (kestrune-sim saves on it); no unsolicited line is due while a text is
+// being typed; every fault-log line is one line of its kind's fields; and
+// while every line is lost, nothing reaches the SIM and no fault but a loss,
+// a doubled result or a reset happens.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fuzz/unitsim_checks.h"
@@ -53,8 +60,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.csq_every = std::chrono::seconds(flags & 4 ? 1 : 0);
   if (flags & 8) options.faults.push_back({FaultRule::Action::kCmsError, "AT+CMGW", 2, 322});
   if (flags & 16) options.faults.push_back({FaultRule::Action::kSilent, "AT+CPBW", 0, 0});
+  const std::uint8_t more = data[1];
+  const bool lose_all = more & 0x10;
+  if (lose_all) options.lose_rate = 1;
+  if (more & 0x20) options.double_rate = 0.5;
+  const bool resets = more & 0x40;
+  if (resets) options.faults.push_back({FaultRule::Action::kReset, "AT+CPBR", 2, 0});
+  if (more & 0x80) {
+    options.phonebook_without_plus = true;
+    options.listing_unsolicited = "RING";
+    options.start_at_prompt = true;
+  }
   Module module(options, StartingSim((flags >> 5) % 3));
-  const std::size_t feed = data[1] == 0 ? size : 1 + data[1] % 16;
+  module.set_fault_listener([&](const FaultEvent& event) {
+    const std::string line = FaultLogLine(event);
+    Check(!line.empty() && line.back() == '\n');
+    Check(line.find_first_of("\r\n") == line.size() - 1);
+    const bool with_result =
+        event.kind == FaultEvent::Kind::kDoubled || event.kind == FaultEvent::Kind::kRefused;
+    Check(std::count(line.begin(), line.end(), '\t') == (with_result ? 2 : 1));
+    if (lose_all) {
+      Check(event.kind == FaultEvent::Kind::kLost || event.kind == FaultEvent::Kind::kDoubled ||
+            event.kind == FaultEvent::Kind::kReset);
+    }
+  });
+  const std::size_t feed = more == 0 ? size : 1 + more % 16;
 
   Clock::time_point now{};
   module.Unsolicited(now);
@@ -82,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  std::min(feed, size - pos));
     pos += input.size();
     const auto chunks = module.Feed(input);
+    if (resets && input.front() == '~') module.Reset();
 
     if (input.find_first_of("\r\x1a\x1b/") == std::string_view::npos) {
       for (const Module::Chunk& chunk : chunks) Check(chunk.kind == Module::ChunkKind::kEcho);
@@ -96,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   look_at_sim();
+  if (lose_all && !options.start_at_prompt) Check(module.sim_version() == 0);
   return 0;
 }

@@ -1,8 +1,6 @@
 #include "link/answer_classifier.h"
 
 #include "link/line_cuts.h"
-#include "platform/error.h"
-#include "platform/str_to_int.h"
 
 namespace vardolin {
 
@@ -46,6 +44,22 @@ bool Matches(Match match, std::string_view line, std::string_view text) {
 
 }  // namespace
 
+bool IsUnsolicitedLine(std::string_view line) {
+  constexpr std::string_view kUnasked[] = {"RING", "+CRING:", "+CMTI:", "+CMT:", "+CDS:",
+                                            "+CBM:", "+CLIP:", "+CUSD:", "NO CARRIER",
+                                            "^SYSSTART", "+CSQ:"};
+  for (std::string_view prefix : kUnasked) {
+    if (line.substr(0, prefix.size()) == prefix) return true;
+  }
+  // "+CREG: <stat>" and "+CGREG: <stat>": the unsolicited form, one field.
+  for (std::string_view prefix : {std::string_view("+CREG: "), std::string_view("+CGREG: ")}) {
+    if (line.substr(0, prefix.size()) == prefix && line.find(',') == std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string_view KindName(AnswerKind kind) {
   switch (kind) {
     case AnswerKind::kOk: return "Ok";
@@ -67,28 +81,19 @@ std::string_view KindName(AnswerKind kind) {
 
 std::span<const Recogniser> Recognisers() { return kTable; }
 
-std::optional<std::int32_t> ListedIndexOf(std::string_view line) {
-  if (line.substr(0, kListedHeader.size()) != kListedHeader) return std::nullopt;
-  line.remove_prefix(kListedHeader.size());
-  const auto comma = line.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  const std::string index = Trim(line.substr(0, comma));
-  try {
-    return StrToInt(index);
-  } catch (const ConversionError&) {
-    return std::nullopt;
-  }
-}
-
 AnswerKind ClassifyLine(std::string_view line, const LinkState& state) {
   if (state.SmsListing) {
     // The framing of a listing decides before any recogniser.
     if (state.SmsTextExpected) return AnswerKind::kSmsText;
     if (state.SmsTextContinues) {
+      // Between two messages: the next header, the final result, the empty
+      // lines of the framing, or what the unit sends of its own accord.
+      // Anything else is more text than one line, which a unit that does
+      // not give the text's length leaves undecidable.
       if (line == "OK") return AnswerKind::kOk;
-      const std::optional<std::int32_t> index = ListedIndexOf(line);
-      const bool next_header = index && (!state.LastListedIndex || *index > *state.LastListedIndex);
-      return next_header ? AnswerKind::kSmsHeader : AnswerKind::kSmsTextMore;
+      if (line.substr(0, kListedHeader.size()) == kListedHeader) return AnswerKind::kSmsHeader;
+      if (line.empty()) return AnswerKind::kNone;
+      if (!IsUnsolicitedLine(line)) return AnswerKind::kSmsTextMore;
     }
   }
   // A row whose answer cannot arrive now does not succeed, and the later

@@ -7,16 +7,16 @@
 // owns that kind. A line is taken as an answer only while the exchange that
 // produces it runs:
 //
-// - Inside an SMS listing the framing comes first. The line after a "+CMGL"
-//   header is that message's text, whatever it holds. Every further line is
-//   more of the same text until the next header or the final "OK". A line
-//   counts as the next header only when it starts with "+CMGL:" and carries
-//   an index above that of every header listed before it in this listing
-//   (the unit lists its messages in ascending index order), so a header
-//   forged inside a received text can only ever claim an index behind the
-//   message that holds it. "OK" there always ends the listing: nothing tells
-//   the unit's final result from a text line "OK", so a text that forges one
-//   ends the listing early, and what comes after it is not taken at all.
+// - Inside an SMS listing the framing comes first. A header that gives the
+//   text's length (after "AT+CSDH=1") is followed by exactly that many bytes
+//   of text, whatever they hold, which the line receiver takes as they are:
+//   no text can look like a header or a final result. A header without it
+//   is followed by one line of text, whatever it holds. After the text, up
+//   to the next "+CMGL:" header or the final "OK", only empty lines and
+//   what the unit sends of its own accord ("RING", "+CSQ", ...) may come;
+//   any other line is a text of more lines than one, which makes a listing
+//   without lengths unusable (the SIM sequences check the headers' order
+//   too).
 // - "+CPBR" counts only while a phonebook read runs, from its command to its
 //   own final result (another command's "OK" may free the link meanwhile).
 // - "+CMGL" counts only while a listing runs; "+CMGW" only while an SMS
@@ -74,8 +74,8 @@ std::span<const Recogniser> Recognisers();
 // The kind of answer `line` is, given the link's flags.
 AnswerKind ClassifyLine(std::string_view line, const LinkState& state);
 
-// "+CMGL: <index>,..." and the index as a decimal integer; nothing when the
-// line is not shaped so.
-std::optional<std::int32_t> ListedIndexOf(std::string_view line);
+// What a unit sends of its own accord, whatever it was asked: a call or a
+// message coming in, its signal, registration in the unsolicited form.
+bool IsUnsolicitedLine(std::string_view line);
 
 }  // namespace vardolin

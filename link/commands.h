@@ -6,8 +6,11 @@
 // link busy (DeviceReady = false, where the row says so). The rows keep the
 // protocol in data, so the pacing towards the unit can be read in one place.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/link_state.h"
 #include "link/surfaces.h"
@@ -18,10 +21,6 @@ namespace vardolin {
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr char kCtrlZ = 26;  // ends the SMS text at the prompt
 
-// How many commands may wait for their final result at once; beyond that
-// (a unit that stopped answering) the oldest is forgotten.
-inline constexpr std::size_t kMaxAwaitedResults = 16;
-
 // Fixed command texts (without their line end).
 inline constexpr std::string_view kEchoOff = "ATE";
 inline constexpr std::string_view kNoOperation = "AT";
@@ -30,6 +29,9 @@ inline constexpr std::string_view kPurgePhonebook = "AT^SPBD=SM";
 inline constexpr std::string_view kWriteEntryPrefix = "AT+CPBW=,";
 inline constexpr std::string_view kDeleteEntryPrefix = "AT+CPBW=";
 inline constexpr std::string_view kListSms = "AT+CMGL=ALL";
+// Asked in front of every listing: each header then gives its text's
+// length, so that no text can pass for a header (3GPP TS 27.005).
+inline constexpr std::string_view kShowTextParameters = "AT+CSDH=1";
 inline constexpr std::string_view kDeleteSmsPrefix = "AT+CMGD=";
 inline constexpr std::string_view kWriteSmsPrefix = "AT+CMGW=";
 inline constexpr std::string_view kAskRegistration = "AT+CREG?";
@@ -47,7 +49,8 @@ enum class Command {
   kSmsWriteFirst,           // SmsDeleteStep, deletion done, slots to write
   kAskCentre,               // AskCentre
   kSmsWriteNext,            // TakeStoredIndex, slots 2 to 6
-  kListAfterWrite,          // TakeStoredIndex, write phase done
+  kListAfterWrite,          // TakeStoredIndex, write phase done ("AT+CSDH=1" first)
+  kListAfterParameters,     // SmsListStep: "AT+CMGL=ALL" behind its "AT+CSDH=1"
   kOperatorOnRegistration,  // TakeRegistration, no operator held
   kSignalOnRegistration,    // TakeRegistration, operator held
   kOperatorOnSignal,        // TakeSignalQuality, Moni not checked, no operator held
@@ -73,6 +76,7 @@ inline constexpr CommandRow kCommandTable[] = {
     {Command::kAskCentre, 100, true, false},
     {Command::kSmsWriteNext, 200, false, false},
     {Command::kListAfterWrite, 100, true, true},
+    {Command::kListAfterParameters, 0, true, true},
     {Command::kOperatorOnRegistration, 100, true, true},
     {Command::kSignalOnRegistration, 100, true, true},
     {Command::kOperatorOnSignal, 100, true, true},
@@ -84,19 +88,22 @@ const CommandRow& RowOf(Command command);
 
 // The one way commands reach the port: every command, paced or direct, goes
 // through here, is written to the log as it is handed to the port, and
-// waits for its final result in LinkState::AwaitedResults.
+// waits for its final result in LinkState::Awaited.
 class PacedSender {
  public:
   PacedSender(LinkState& state, SerialPort& port, Pause& pause, LogSurface& log)
       : state_(state), port_(port), pause_(pause), log_(log) {}
 
   // The paced send of one table row. `text` is the command without its line
-  // end; CR LF is added, or byte 26 for the prompt reply.
-  void Send(Command command, std::string_view text);
+  // end; CR LF is added, or byte 26 for the prompt reply. Returns the id
+  // the command waits under (0: nothing went out, or the prompt reply,
+  // which belongs to its "AT+CMGW=").
+  std::uint64_t Send(Command command, std::string_view text);
 
   // A command sent as it is, with CR LF: no pause, no port test, DeviceReady
-  // untouched (start-up, the buttons, the timer's question).
-  void SendDirect(std::string_view text);
+  // untouched (start-up, the buttons, the timer's question). Returns its id
+  // (0: nothing went out).
+  std::uint64_t SendDirect(std::string_view text);
 
   void Sleep(int milliseconds) { pause_.Sleep(milliseconds); }
   SerialPort& port() { return port_; }
@@ -105,14 +112,19 @@ class PacedSender {
   // included): what the unit was last asked.
   const std::string& last_sent() const { return last_sent_; }
 
+  // Told of a command that waited too long among too many (the oldest is
+  // lost when kMax wait at once).
+  void OnLost(std::function<void(const AwaitedCommand&)> lost) { on_lost_ = std::move(lost); }
+
  private:
-  void Put(const std::string& bytes, bool awaits_result);
+  std::uint64_t Put(const std::string& bytes, bool awaits_result);
 
   LinkState& state_;
   SerialPort& port_;
   Pause& pause_;
   LogSurface& log_;
   std::string last_sent_;
+  std::function<void(const AwaitedCommand&)> on_lost_;
 };
 
 }  // namespace vardolin

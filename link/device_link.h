@@ -20,8 +20,8 @@ class DeviceLink {
              SupervisionSurface& supervision_surface, SimSequences& sequences)
       : sender_(sender),
         supervision_(state, sender, supervision_surface, log),
-        dispatcher_(state, supervision_, sequences),
-        receiver_(state, sender.port(), log, dispatcher_, sequences) {}
+        dispatcher_(state, sender, supervision_, sequences, log),
+        receiver_(state, sender.port(), log, dispatcher_) {}
 
   PacedSender& sender() { return sender_; }
   Supervision& supervision() { return supervision_; }

@@ -7,7 +7,6 @@
 
 #include "link/dispatcher.h"
 #include "link/link_state.h"
-#include "link/sim_sequences.h"
 #include "link/surfaces.h"
 #include "platform/serial_port.h"
 
@@ -15,9 +14,8 @@ namespace vardolin {
 
 class LineReceiver {
  public:
-  LineReceiver(LinkState& state, SerialPort& port, LogSurface& log, Dispatcher& dispatcher,
-               SimSequences& sequences)
-      : state_(state), port_(port), log_(log), dispatcher_(dispatcher), sequences_(sequences) {}
+  LineReceiver(LinkState& state, SerialPort& port, LogSurface& log, Dispatcher& dispatcher)
+      : state_(state), port_(port), log_(log), dispatcher_(dispatcher) {}
 
   // Handler of the port's "characters waiting" event: reads exactly `count`
   // bytes. A ConversionError from an answer operation leaves this handler at
@@ -32,11 +30,12 @@ class LineReceiver {
   static constexpr std::size_t kMaxLine = 4096;
 
  private:
+  void TakeCountedTextByte(std::uint8_t c);
+
   LinkState& state_;
   SerialPort& port_;
   LogSurface& log_;
   Dispatcher& dispatcher_;
-  SimSequences& sequences_;
   bool cutting_ = false;  // the line in RxLine reached kMaxLine
 };
 

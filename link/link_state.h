@@ -5,10 +5,12 @@
 // speaks 8-bit text; bytes 127 to 255 are kept as they are). Beside each
 // field: who writes it.
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
+
+#include "link/awaited_commands.h"
 
 namespace vardolin {
 
@@ -51,24 +53,43 @@ struct LinkState {
   bool PhonebookReading = false;
   // SMS sequences set it when "AT+CMGL=ALL" goes out; its final "OK" clears it.
   bool SmsListing = false;
-  // SMS sequences: the first text line of a listed message has been taken;
-  // further lines are more of its text until the next header or the final
-  // "OK" (see answer_kinds.h for how a header is told from text).
+  // SMS sequences: the text of the listed message is over; until the next
+  // header or the final "OK" only empty lines and what the unit sends of its
+  // own accord may come (see answer_classifier.h).
   bool SmsTextContinues = false;
   // SMS sequences: the index of the last header of the running listing.
   std::optional<std::int32_t> LastListedIndex;
+  // SMS sequences: "AT+CSDH=1" went out in front of a listing (its id);
+  // its own final result sends "AT+CMGL=ALL". The unit takes one command at
+  // a time: the listing goes out only once it has answered that one.
+  bool SmsListPending = false;
+  std::uint64_t SmsListAfter = 0;
+  // Line receiver and SMS sequences: a header that gave its text's length
+  // (<length>, shown after "AT+CSDH=1"): the bytes of the text still to come,
+  // taken as they are; the line feed that ends the header's line, still to
+  // be skipped; the text so far; and, once the text is complete, that its
+  // last line still waits for its carriage return.
+  std::size_t SmsTextBytes = 0;
+  bool SmsTextSkipLf = false;
+  std::string SmsRawText;
+  bool SmsTextEnded = false;
   // SMS sequences: "AT+CMGW=" went out and waits for the text prompt.
   bool SmsPromptAwaited = false;
   // SMS sequences: the text went out at the prompt and waits for "+CMGW".
   bool SmsStoreAwaited = false;
-  // The paced sender adds each command it sends (without its line end), the
-  // dispatcher takes the oldest off at each final result. The unit answers
-  // its commands in order, so the oldest is the one a final result ends:
-  // a read ends at its own final result, not at that of a question sent
-  // before it (the SMS centre's) or of a command it was sent behind (a
-  // deletion, a stored message). It decides nothing else: every "OK" still
-  // moves the running sequence.
-  std::deque<std::string> AwaitedResults;
+  // Which command a final result answers (link/awaited_commands.h): the
+  // paced sender adds each command it sends, the dispatcher asks it what
+  // each final result answers and which commands the unit has lost.
+  AwaitedCommands Awaited;
+  // Dispatcher: the unit echoed a command of ours (it was reset, or switched
+  // back to echo), and "ATE" went out again; its "OK" clears it.
+  bool EchoOffAgain = false;
+  // Line receiver: bytes read from the unit since start-up; and the number
+  // of the first text byte of the line being assembled (0 while it has
+  // none). Together with each command's mark they tell whether a result
+  // arrived before or after a command went out.
+  std::uint64_t ReceivedBytes = 0;
+  std::uint64_t LineFirstByte = 0;
 };
 
 }  // namespace vardolin

@@ -137,6 +137,14 @@ std::uint8_t ComPort::GetChar() {
   return static_cast<std::uint8_t>(received_[read_pos_++]);
 }
 
+std::size_t ComPort::BytesWaiting() const {
+  std::size_t waiting = static_cast<std::size_t>(Waiting());
+  // And what the system holds that the line has not read yet: the bytes
+  // that came during a pause between commands.
+  if (IsOpen()) waiting += static_cast<std::size_t>(std::max<qint64>(0, line_->HeldBySystem()));
+  return waiting;
+}
+
 void ComPort::Pull() {
   if (!line_->IsOpen()) return;
   if (read_pos_ > 0) {

@@ -70,6 +70,7 @@ class ComPort : public QObject, public SerialPort {
   // device is lost the bytes go nowhere (and nothing is raised).
   void PutString(std::string_view bytes) override;
   std::uint8_t GetChar() override;
+  std::size_t BytesWaiting() const override;
 
   bool IsOpen() const { return line_->IsOpen(); }
   // The device is gone and the component waits for it (LinkLost was sent,

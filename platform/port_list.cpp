@@ -33,28 +33,120 @@ void CapList(std::vector<T>& list) {
 
 }  // namespace
 
-std::string CleanDeviceText(std::string_view text, std::size_t max_bytes) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, with
+// its code point in `code`; 0 when it starts with no such sequence (a stray
+// byte, an overlong form, a surrogate, a sequence cut short).
+std::size_t DecodeUtf8(std::string_view text, char32_t& code) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (at(i) & 0x3F);
+  }
+  return length;
+}
+
+// Characters that a text from a device may hold but that must never reach
+// the screen: the C1 controls, every format character (category Cf: the
+// bidirectional embeddings, overrides and isolates that can make a name read
+// backwards, zero-width characters, the byte-order mark, tags), and the line
+// and paragraph separators, which break a label like a line end.
+bool IsHiddenCharacter(char32_t code) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x0080, 0x009F},    // C1 controls
+      {0x00AD, 0x00AD},    // soft hyphen
+      {0x0600, 0x0605},    // Arabic number signs
+      {0x061C, 0x061C},    // Arabic letter mark
+      {0x06DD, 0x06DD},    // Arabic end of ayah
+      {0x070F, 0x070F},    // Syriac abbreviation mark
+      {0x0890, 0x0891},    // Arabic pound and piastre marks above
+      {0x08E2, 0x08E2},    // Arabic disputed end of ayah
+      {0x180E, 0x180E},    // Mongolian vowel separator
+      {0x200B, 0x200F},    // zero-width space, joiners, left-to-right and right-to-left marks
+      {0x2028, 0x2029},    // line and paragraph separators
+      {0x202A, 0x202E},    // bidirectional embeddings and overrides
+      {0x2060, 0x2064},    // word joiner, invisible operators
+      {0x2066, 0x206F},    // bidirectional isolates, deprecated format characters
+      {0xFEFF, 0xFEFF},    // zero-width no-break space, byte-order mark
+      {0xFFF9, 0xFFFB},    // interlinear annotation
+      {0x110BD, 0x110BD},  // Kaithi number sign
+      {0x110CD, 0x110CD},
+      {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+      {0x1BCA0, 0x1BCA3},  // shorthand format controls
+      {0x1D173, 0x1D17A},  // musical symbol format controls
+      {0xE0001, 0xE0001},  // language tag
+      {0xE0020, 0xE007F},  // tags
+  };
+  for (const auto& [first, last] : kRanges) {
+    if (code >= first && code <= last) return true;
+  }
+  return false;
+}
+
+// `text` without control bytes and hidden characters, one pass.
+std::string StripHidden(std::string_view text) {
   std::string out;
-  out.reserve(std::min(text.size(), max_bytes + 3));
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) continue;
-    if (out.size() < max_bytes) {
-      out += c;
-      continue;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    char32_t code = 0;
+    std::size_t length = DecodeUtf8(text, code);
+    const bool hidden = length > 0 && IsHiddenCharacter(code);
+    if (length == 0) {
+      // A byte that is no UTF-8 is kept as it is, on its own.
+      length = 1;
+      code = static_cast<unsigned char>(text.front());
     }
-    // Cut. Where the byte that did not fit continues a UTF-8 sequence, the
-    // last character is incomplete: drop what there is of it.
-    if ((byte & 0xC0) == 0x80) {
-      while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) {
-        out.pop_back();
-      }
-      if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-    }
-    out += "...";
-    break;
+    if (!hidden && code >= 32 && code != 127) out += text.substr(0, length);
+    text.remove_prefix(length);
   }
   return out;
+}
+
+}  // namespace
+
+std::string CleanDeviceText(std::string_view text, std::size_t max_bytes) {
+  // A byte taken out can join the stray bytes around it into a character
+  // that must go too ("\xE2\x80\n\xAE" is U+202E without its line feed):
+  // again until nothing goes.
+  std::string clean = StripHidden(text);
+  for (std::string again = StripHidden(clean); again.size() != clean.size();
+       again = StripHidden(clean)) {
+    clean = std::move(again);
+  }
+  if (clean.size() <= max_bytes) return clean;
+  // Cut at a character boundary.
+  std::string_view rest = clean;
+  std::string out;
+  while (!rest.empty()) {
+    char32_t code = 0;
+    const std::size_t length = std::max<std::size_t>(1, DecodeUtf8(rest, code));
+    if (out.size() + length > max_bytes) break;
+    out += rest.substr(0, length);
+    rest.remove_prefix(length);
+  }
+  return out + "...";
 }
 
 bool PortIdentity::Stable() const {

@@ -152,8 +152,11 @@ inline constexpr std::size_t kMaxNameLength = 255;
 // Numbers handed out in one run at most (ports that come and go).
 inline constexpr std::size_t kMaxNumbers = 4096;
 
-// `text` without control characters, cut to `max_bytes` (at a character
-// boundary) with "..." when it was longer.
+// `text` as it may be shown: without control bytes, C1 controls, Unicode
+// format characters (category Cf, the bidirectional controls among them)
+// and line or paragraph separators, cut to `max_bytes` (at a character
+// boundary) with "..." when it was longer. Bytes that are no UTF-8 are kept
+// as they are.
 std::string CleanDeviceText(std::string_view text, std::size_t max_bytes);
 
 }  // namespace vardolin

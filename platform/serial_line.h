@@ -46,6 +46,9 @@ class SerialLine {
   virtual void Write(std::string_view bytes) = 0;
   // Received bytes that Read() would give now.
   virtual qint64 BytesAvailable() const = 0;
+  // Received bytes that the system holds for the line and the line has not
+  // taken yet (the terminal's input queue, the driver's).
+  virtual qint64 HeldBySystem() const = 0;
   // Takes up to `max` received bytes. The line holds at most
   // kSerialReadBuffer itself and leaves the rest in the device.
   virtual QByteArray Read(qint64 max) = 0;

@@ -5,6 +5,7 @@
 // QSerialPort); tests use a recording fake. Everything here runs on the
 // user-interface thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,11 @@ class SerialPort {
   // Removes and returns the next received byte without waiting; 0 when
   // nothing is waiting (which the line receiver ignores as a control byte).
   virtual std::uint8_t GetChar() = 0;
+
+  // Received bytes not read yet: those the component holds and those the
+  // system holds for it. Tells which of the unit's bytes had arrived before
+  // a command went out.
+  virtual std::size_t BytesWaiting() const { return 0; }
 
   // The open port lost its device and waits for it to come back; PutString
   // then sends nothing, and raises nothing.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,7 +148,8 @@ std::optional<std::string> LiveDevice(int folder_fd, const std::string& name) {
     return std::nullopt;
   }
   struct stat device_info {};
-  if (::stat(device.c_str(), &device_info) != 0 || !S_ISCHR(device_info.st_mode)) {
+  if (::stat(device.c_str(), &device_info) != 0 || !S_ISCHR(device_info.st_mode) ||
+      !IsPseudoTerminalSlave(device_info.st_rdev)) {
     return std::nullopt;
   }
   return device;
@@ -162,6 +164,13 @@ std::optional<std::string> LiveDevice(int folder_fd, const std::string& name) {
 }
 
 }  // namespace
+
+bool IsPseudoTerminalSlave(dev_t device) {
+  // UNIX98_PTY_SLAVE_MAJOR and the seven majors after it
+  // (UNIX98_PTY_MAJOR_COUNT), whatever devpts instance the node belongs to.
+  const unsigned int major_number = major(device);
+  return major_number >= 136 && major_number <= 143;
+}
 
 std::string SimulatorPortFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {

@@ -16,11 +16,20 @@
 // else (mode 0700); links and lock files only when the user owns them.
 // Nothing here needs root rights.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vardolin {
+
+// Whether a character device with this device number (st_rdev) is the slave
+// side of a Unix98 pseudo-terminal, /dev/pts/N: majors 136 to 143. A
+// published link is listed only then, so that a link to /dev/tty,
+// /dev/console, /dev/null or a real serial port is never taken for a
+// simulator.
+bool IsPseudoTerminalSlave(dev_t device);
 
 // "$XDG_RUNTIME_DIR/kestrune-sim" when XDG_RUNTIME_DIR names a usable
 // runtime folder (an absolute path to a real directory of the user's that no
@@ -44,7 +53,8 @@ inline constexpr std::size_t kMaxFolderEntries = 4096;
 
 // The ports of live simulators in `folder`, sorted by link name: links owned
 // by the user whose lock file is owned by the user, is locked by a running
-// simulator and names the device the link points at, a character device.
+// simulator and names the device the link points at, a pseudo-terminal
+// slave (IsPseudoTerminalSlave).
 // Empty when the folder fails SimulatorFolderProblem().
 std::vector<PublishedPort> ListPublishedPorts(const std::string& folder);
 

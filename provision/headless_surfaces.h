@@ -44,6 +44,8 @@ class HeadlessValues : public PhonebookSurface, public SmsSurface {
   // The memo is not shown either: it stays empty.
   std::string MemoText() const override { return {}; }
   void SetMemoText(std::string_view) override {}
+  void ListingRefused(std::string_view why) override { listing_refused = why; }
+  std::string listing_refused;  // why the last listing could not be used
 
  private:
   std::array<std::string, kEntryCount> entries_;

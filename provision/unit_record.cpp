@@ -48,6 +48,7 @@ std::string_view ResultWord(Outcome outcome, bool verify_only) {
     case Outcome::kStillThere: return "still there";
     case Outcome::kMoved: return "moved";
     case Outcome::kNotReached: return "not reached";
+    case Outcome::kNoAnswer: return "no answer";
   }
   return "";
 }

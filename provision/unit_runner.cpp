@@ -38,7 +38,7 @@ std::string Shown(std::string_view command) {
 
 bool StoppablePort::IsLost() const {
   if (port_.IsLost()) return true;
-  if (!held_ && stop_.Requested() && state_.AwaitedResults.empty()) {
+  if (!held_ && stop_.Requested() && state_.Awaited.empty()) {
     held_ = true;
   }
   return held_;
@@ -81,6 +81,10 @@ UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan,
   }
 
   log_.on_line = [this](std::string_view line) { OnLine(line); };
+  engine_.link().dispatcher().OnCommandEnded(
+      [this](const AwaitedCommand& command, std::string_view result, bool late) {
+        OnEnded(command, result, late);
+      });
   log_.on_note = [this](std::string_view text) { Note(std::string(text)); };
   sequences_.on_progress = [this](const SequenceProgress& progress) {
     // A step that moved; the stall notice (waiting_for) is no answer.
@@ -101,7 +105,7 @@ UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan,
       return;
     }
     std::string reason = "no answer for " + Seconds(plan_.timeout_ms) + " s";
-    if (!state_.AwaitedResults.empty()) reason += " to " + Shown(state_.AwaitedResults.front());
+    if (!state_.Awaited.empty()) reason += " to " + Shown(state_.Awaited.front().text);
     Fail(reason);
   });
   // Once stopping, a unit that still has a command waiting after its time
@@ -178,7 +182,27 @@ void UnitRunner::Note(const std::string& text) {
 // A command of this runner's own, whose final result it waits for.
 void UnitRunner::SendWatched(std::string_view command) {
   final_of_.erase(std::string(command));
-  engine_.sender().SendDirect(command);
+  resent_ = false;
+  watched_id_ = engine_.sender().SendDirect(command);
+}
+
+void UnitRunner::OnEnded(const AwaitedCommand& command, std::string_view result, bool late) {
+  if (finished_ || late) return;
+  if (result.empty()) {
+    // Lost on the line: one of the runner's own questions goes out once
+    // more before the unit is judged by it (each is harmless to repeat).
+    if (command.id == watched_id_ && !resent_ && !stop_.Requested()) {
+      resent_ = true;
+      Note("no answer to " + Shown(command.text) + "; sent again");
+      watched_id_ = engine_.sender().SendDirect(command.text);
+      return;
+    }
+    final_of_[command.text] = "no answer";
+    if (stop_.Requested()) unanswered_ = command.text;
+    return;
+  }
+  Activity();
+  final_of_[command.text] = CleanDeviceText(result, 120);
 }
 
 void UnitRunner::BeginStep() {
@@ -234,15 +258,11 @@ void UnitRunner::OnLine(std::string_view line) {
   // Seen before the dispatcher takes the line: what it answers is the
   // oldest command still waiting.
   const AnswerKind kind = ClassifyLine(line, state_);
-  const bool awaited = !state_.AwaitedResults.empty();
-  const std::string& oldest = awaited ? state_.AwaitedResults.front() : std::string();
-  if (IsFinal(kind)) {
-    if (awaited) {
-      Activity();
-      final_of_[oldest] = CleanDeviceText(line, 120);
-    }
-    return;
-  }
+  const bool awaited = !state_.Awaited.empty();
+  const std::string& oldest = awaited ? state_.Awaited.front().text : std::string();
+  // Final results reach the runner through OnEnded, with the command they
+  // answer.
+  if (IsFinal(kind)) return;
   if (!capturing_.empty() && awaited && oldest == capturing_) {
     // The identity's information lines: not the echo, not the blank lines
     // of the framing, a few of them cut short.
@@ -307,8 +327,9 @@ void UnitRunner::Check() {
   if (finished_ || !stop_.Requested()) return;
   // Stopping: at the first moment no command waits for its answer; a unit
   // that does not answer gets its time limit, then ends all the same.
-  if (state_.AwaitedResults.empty()) {
-    Interrupt("stopped (" + stop_.why() + ")");
+  if (state_.Awaited.empty()) {
+    Interrupt("stopped (" + stop_.why() + ")" +
+              (unanswered_.empty() ? std::string() : " with " + Shown(unanswered_) + " unanswered"));
     return;
   }
   if (!stop_wait_.isActive()) stop_wait_.start();
@@ -319,6 +340,10 @@ void UnitRunner::CheckStep() {
     case Step::kHandshake: {
       const auto it = final_of_.find(std::string(kEchoOff));
       if (it == final_of_.end()) return;
+      if (it->second == "no answer") {
+        Fail("no answer to \"ATE\"");
+        return;
+      }
       if (it->second != "OK" || !state_.DeviceReady) {
         Fail("the unit answered \"ATE\" with " + it->second);
         return;
@@ -360,7 +385,8 @@ void UnitRunner::CheckPart() {
     const auto it = final_of_.find(std::string(kNoOperation));
     if (it == final_of_.end()) return;
     if (it->second != "OK") {
-      Fail("the unit answered \"AT\" with " + it->second);
+      Fail(it->second == "no answer" ? std::string("no answer to \"AT\"")
+                                     : "the unit answered \"AT\" with " + it->second);
       return;
     }
     phase_ = Phase::kWaitFree;
@@ -369,7 +395,7 @@ void UnitRunner::CheckPart() {
     // A button starts only on a free link: nothing waiting for its answer,
     // and the last answer an "OK". A link left busy by a refused command is
     // freed with "AT", which the unit answers with "OK".
-    if (!state_.AwaitedResults.empty() || stop_.Requested()) return;
+    if (!state_.Awaited.empty() || stop_.Requested()) return;
     if (!state_.DeviceReady) {
       phase_ = Phase::kFreeing;
       SendWatched(kNoOperation);
@@ -387,7 +413,7 @@ void UnitRunner::CheckPart() {
     return;
   }
   // Verify only: the read or the listing has ended at its final result.
-  if (phonebook ? state_.PhonebookReading : state_.SmsListing) return;
+  if (phonebook ? state_.PhonebookReading : state_.SmsListPending || state_.SmsListing) return;
   const std::string command(phonebook ? kReadPhonebook : kListSms);
   const auto it = final_of_.find(command);
   const bool refused = it != final_of_.end() && it->second != "OK";
@@ -421,7 +447,7 @@ void UnitRunner::PressButton() {
       started = state_.PhonebookReading;
     } else {
       engine_.sim().ButtonLoadSMSClick();
-      started = state_.SmsListing;
+      started = state_.SmsListPending || state_.SmsListing;
     }
     ReportProgress(phonebook ? "\"AT+CPBR=1,100\"" : "\"AT+CMGL=ALL\"");
   } else {
@@ -458,8 +484,8 @@ void UnitRunner::EndRunningSequence(const std::string& why) {
 
 void UnitRunner::InterruptUnanswered() {
   Interrupt("stopped (" + stop_.why() + ") with " +
-            (state_.AwaitedResults.empty() ? std::string("a command")
-                                           : Shown(state_.AwaitedResults.front())) +
+            (state_.Awaited.empty() ? std::string("a command")
+                                    : Shown(state_.Awaited.front().text)) +
             " unanswered after " + Seconds(plan_.timeout_ms) + " s");
 }
 

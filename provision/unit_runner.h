@@ -107,6 +107,8 @@ class UnitRunner : public QObject {
   void TakeIdentity(const std::string& command, std::string& into);
   void SendWatched(std::string_view command);
   void OnLine(std::string_view line);
+  // A command that waited for its final result ended (link/awaited_commands.h).
+  void OnEnded(const AwaitedCommand& command, std::string_view result, bool late);
   void OnBytes(std::uint16_t count);
   void OnTick();
   void Note(const std::string& text);
@@ -151,6 +153,12 @@ class UnitRunner : public QObject {
   std::array<PlannedSlot, kSlotCount> expected_slots_{};
   // Final results of the commands this runner waits for, by command.
   std::map<std::string, std::string> final_of_;
+  // The runner's own command now waiting, and whether it was sent again
+  // after the unit lost it (once).
+  std::uint64_t watched_id_ = 0;
+  bool resent_ = false;
+  // A command the unit never answered while the run was stopping.
+  std::string unanswered_;
   // The information lines answering the command being asked (identity).
   std::string capturing_;
   std::vector<std::string> captured_;

@@ -12,8 +12,6 @@ namespace vardolin {
 namespace {
 constexpr int kDeleteToReadPauseMs = 200;
 constexpr int kWriteStepPauseMs = 200;  // before every write step, the closing one too
-constexpr int kSavePhonebookSteps = 19;  // the purge, 17 entries, the closing read
-constexpr int kDeleteEntrySteps = 2;     // the deletion, the closing read
 
 bool IsDecimalIndex(std::string_view text) {
   if (text.empty()) return false;
@@ -29,10 +27,11 @@ void SimOperations::EmptyEntries() {
 }
 
 void SimOperations::SendReadPhonebook(bool closing_read) {
-  if (closing_read) {
-    sender_.Send(Command::kReadAfterWrite, kReadPhonebook);
-  } else {
-    sender_.SendDirect(kReadPhonebook);
+  const std::uint64_t id = closing_read ? sender_.Send(Command::kReadAfterWrite, kReadPhonebook)
+                                        : sender_.SendDirect(kReadPhonebook);
+  if (run_ && run_->reading_back) {
+    run_->read_back = {{}, id != 0 ? StepState::kAwaiting : StepState::kNotReached, {}, id};
+    run_->current = id;
   }
   // Its "+CPBR" lines count from now until its final result.
   state_.PhonebookReading = true;
@@ -47,7 +46,7 @@ void SimOperations::LoadPHONEClick() {
     state_.PhonebookWriting = false;
     AbandonSequence("stopped by Load PBook");
   }
-  if (!state_.DeviceReady) return;
+  if (!state_.DeviceReady || ReadRuns()) return;
   // The SMS write phase leaves the link free between its commands; a read
   // started in between would mix its answers with the write's. A write
   // phase that has stalled is ended instead.
@@ -61,18 +60,22 @@ void SimOperations::LoadPHONEClick() {
 }
 
 void SimOperations::SavePhoneClick() {
-  if (!state_.DeviceReady || !PortChosen()) return;
+  if (!state_.DeviceReady || !PortChosen() || ReadRuns()) return;
   // StepIndex counts the steps of one sequence at a time: while an SMS
   // deletion or write phase owns it, a phonebook write would move both
-  // sequences to the wrong entries and slots.
-  if (state_.SmsDeleting || state_.SmsWritePending) return;
+  // sequences to the wrong entries and slots. A write phase that has
+  // stalled is ended instead, with its report.
+  if (state_.SmsDeleting || (state_.SmsWritePending && !WritePhaseStalled())) return;
+  EndStalledWritePhase("Save PBook");
   state_.PhonebookWriting = true;
   state_.StepIndex = 0;
   StartRun(SequenceKind::kSavePhonebook, kSavePhonebookSteps);
   Moved(1, "purging the SIM phonebook");
   // Every entry then goes to the first free location, so the write relies on
   // the purge having emptied the phonebook.
-  sender_.SendDirect(kPurgePhonebook);
+  const std::uint64_t id = sender_.SendDirect(kPurgePhonebook);
+  run_->purge = {{}, StepState::kAwaiting, {}, id};
+  run_->current = id;
 }
 
 void SimOperations::ButtonDeletePhoneClick() {
@@ -80,7 +83,7 @@ void SimOperations::ButtonDeletePhoneClick() {
   // before the purge; deleting by one of them could remove an entry that was
   // just written. The deletion is refused until the sequence has ended, and
   // so it is while any other write or delete sequence runs.
-  if (WriteSequenceBusy()) return;
+  if (WriteSequenceBusy() || ReadRuns()) return;
   const std::optional<std::string> node = phonebook_.SelectedNodeText();
   if (!node || !PortChosen()) return;
   const std::string index = Trim(CopyBefore(*node, ':'));
@@ -91,8 +94,8 @@ void SimOperations::ButtonDeletePhoneClick() {
   run_->target_index = index;
   run_->target_node = *node;
   Moved(1, "deleting entry " + *node);
-  sender_.SendDirect(std::string(kDeleteEntryPrefix) + index);
-  run_->target_state = StepState::kAwaiting;
+  const std::uint64_t id = sender_.SendDirect(std::string(kDeleteEntryPrefix) + index);
+  run_->target = {{}, StepState::kAwaiting, {}, id};
   sender_.Sleep(kDeleteToReadPauseMs);
   EmptyEntries();
   phonebook_.ClearTree();
@@ -113,8 +116,14 @@ void SimOperations::TakePhonebookEntry() {
   CutThrough(line, ':');
   const std::string index = Trim(CopyBefore(line, ','));
   CutThrough(line, '"');
-  const std::string number = CopyBefore(line, '"');
+  std::string number = CopyBefore(line, '"');
   CutThrough(line, ',');
+  // Type 145 says the number is international (3GPP TS 27.007); some
+  // modules then leave out its "+", which the field and the next write
+  // must keep, or the number would be dialled as a national one.
+  if (Trim(CopyBefore(line, ',')) == "145" && !number.empty() && number.front() != '+') {
+    number.insert(number.begin(), '+');
+  }
   CutThrough(line, '"');
   const std::string name = CopyBefore(line, '"');
   if (last_read_.size() < kMaxReadLines) last_read_.push_back({index, number, name});
@@ -137,14 +146,14 @@ void SimOperations::PhonebookWriteStep() {
     const std::string_view name = kEntryNames[step - 1];
     PlannedEntry* planned = run_ ? &run_->entries[step - 1] : nullptr;
     if (planned) {
-      *planned = {text, StepState::kAwaiting, {}};
-      run_->entries_in_flight.push_back(step);
+      *planned = {text, StepState::kAwaiting, {}, 0};
       Moved(step + 1, "writing " + std::string(name));
     }
+    std::uint64_t id = 0;
     if (text.empty()) {
       // Keeps one command per step, so the 17 steps stay in step with the
       // unit's answers.
-      sender_.Send(Command::kEntrySkip, kNoOperation);
+      id = sender_.Send(Command::kEntrySkip, kNoOperation);
     } else if (!IsSendableNumber(text)) {
       // A value that would break the command (a lone quote, comma or
       // semicolon): "AT" keeps the step, the value is reported as not sent.
@@ -152,10 +161,14 @@ void SimOperations::PhonebookWriteStep() {
         planned->state = StepState::kNotSent;
         planned->reason = "\"" + text + "\" is not a phone number";
       }
-      sender_.Send(Command::kEntrySkip, kNoOperation);
+      id = sender_.Send(Command::kEntrySkip, kNoOperation);
     } else {
-      sender_.Send(Command::kEntryWrite, std::string(kWriteEntryPrefix) + text + ",,\"" +
-                                             std::string(name) + "\"");
+      id = sender_.Send(Command::kEntryWrite, std::string(kWriteEntryPrefix) + text + ",,\"" +
+                                                  std::string(name) + "\"");
+    }
+    if (planned) {
+      planned->id = id;
+      run_->current = id;
     }
     return;
   }

@@ -27,6 +27,7 @@ std::string_view OutcomeName(Outcome outcome) {
     case Outcome::kStillThere: return "still on the SIM";
     case Outcome::kMoved: return "stored at another index";
     case Outcome::kNotReached: return "not reached";
+    case Outcome::kNoAnswer: return "no answer";
   }
   return "";
 }
@@ -77,6 +78,10 @@ std::string DescribeItem(const ItemResult& item) {
       break;
     case Outcome::kMoved: line += "stored at " + item.found; break;
     case Outcome::kNotReached: line += "not reached, nothing sent"; break;
+    case Outcome::kNoAnswer:
+      line += "sent, no answer from the unit";
+      if (!item.sent.empty()) line += " (" + Quoted(item.sent) + ")";
+      break;
   }
   return line;
 }
@@ -137,6 +142,17 @@ std::vector<ItemResult> CheckPhonebook(const std::array<PlannedEntry, 17>& plan,
       case StepState::kNotReached: r.outcome = Outcome::kNotReached; break;
       case StepState::kRefused: r.outcome = Outcome::kRefused; break;
       case StepState::kNotSent: r.outcome = Outcome::kNotSent; break;
+      case StepState::kNoAnswer:
+        // The unit may have written it before the answer was lost: what the
+        // read-back finds decides.
+        if (read && held.size() == 1 && held.front() == p.text) {
+          r.outcome = Outcome::kDone;
+        } else if (read && p.text.empty() && held.empty()) {
+          r.outcome = Outcome::kLeftEmpty;
+        } else {
+          r.outcome = Outcome::kNoAnswer;
+        }
+        break;
       case StepState::kAwaiting:
       case StepState::kAnswered:
         if (!read) {
@@ -168,6 +184,8 @@ ItemResult CheckDeletedEntry(const std::string& index, const std::string& node_t
   }
   if (state == StepState::kRefused) {
     r.outcome = Outcome::kRefused;
+  } else if (state == StepState::kNoAnswer && (!read || still_there)) {
+    r.outcome = Outcome::kNoAnswer;
   } else if (!read) {
     r.outcome = state == StepState::kNotReached ? Outcome::kNotReached : Outcome::kUnchecked;
   } else {
@@ -192,6 +210,7 @@ std::vector<ItemResult> CheckSmsSlots(const std::array<PlannedSlot, 6>& plan,
       case StepState::kNotReached: r.outcome = Outcome::kNotReached; break;
       case StepState::kRefused: r.outcome = Outcome::kRefused; break;
       case StepState::kNotSent: r.outcome = Outcome::kNotSent; break;
+      case StepState::kNoAnswer: r.outcome = Outcome::kNoAnswer; break;
       case StepState::kAwaiting: r.outcome = Outcome::kUnchecked; break;
       case StepState::kAnswered: {
         if (!listing || !p.stored_at) {
@@ -230,6 +249,7 @@ std::vector<ItemResult> CheckSmsDeletions(const std::array<PlannedDeletion, 6>& 
     switch (plan[i].state) {
       case StepState::kAnswered: r.outcome = Outcome::kDone; break;
       case StepState::kRefused: r.outcome = Outcome::kRefused; break;
+      case StepState::kNoAnswer: r.outcome = Outcome::kNoAnswer; break;
       case StepState::kAwaiting: r.outcome = Outcome::kUnchecked; break;
       case StepState::kNotReached:
       case StepState::kNotSent: r.outcome = Outcome::kNotReached; break;

@@ -28,6 +28,7 @@ enum class StepState {
   kAnswered,    // the unit answered "OK" (or stored the message)
   kRefused,     // the unit answered with an error result
   kNotSent,     // the value cannot be sent as one argument: not sent
+  kNoAnswer,    // sent; the unit never answered it
 };
 
 enum class Outcome {
@@ -42,6 +43,7 @@ enum class Outcome {
   kStillThere,  // a deletion left it on the SIM
   kMoved,       // stored and read back, but at another index than its slot
   kNotReached,  // the sequence ended before this step
+  kNoAnswer,    // sent, never answered, and not found on the SIM (or not read back)
 };
 
 std::string_view OutcomeName(Outcome outcome);
@@ -80,7 +82,8 @@ struct SequenceReport {
 struct PlannedEntry {
   std::string text;
   StepState state = StepState::kNotReached;
-  std::string reason;  // the unit's error result, or why it was not sent
+  std::string reason;    // the unit's error result, or why it was not sent
+  std::uint64_t id = 0;  // the command that wrote it (link/awaited_commands.h)
 };
 
 // One "+CPBR" line as the closing read returned it.
@@ -109,6 +112,7 @@ struct PlannedSlot {
   StepState state = StepState::kNotReached;
   std::string reason;
   std::optional<std::int32_t> stored_at;  // the index the unit stored it at
+  std::uint64_t id = 0;                   // its "AT+CMGW=" command
 };
 
 // One message of the closing list.
@@ -128,6 +132,7 @@ std::vector<ItemResult> CheckSmsSlots(const std::array<PlannedSlot, 6>& plan,
 struct PlannedDeletion {
   StepState state = StepState::kNotReached;
   std::string reason;
+  std::uint64_t id = 0;  // its "AT+CMGD=" command
 };
 std::vector<ItemResult> CheckSmsDeletions(const std::array<PlannedDeletion, 6>& plan);
 

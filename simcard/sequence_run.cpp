@@ -9,8 +9,6 @@
 namespace vardolin {
 
 namespace {
-bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
-
 // A command as the technician reads it: without its line end, byte 26 shown.
 std::string Readable(std::string_view sent) {
   std::string out;
@@ -33,7 +31,7 @@ bool IsSendableNumber(std::string_view text) {
 bool SimOperations::WriteSequenceBusy() const {
   return state_.PhonebookWriting || state_.SmsDeleting || state_.SmsWritePending ||
          state_.PhonebookDeletePending ||
-         (run_ && run_->reading_back && (state_.PhonebookReading || state_.SmsListing));
+         (run_ && run_->reading_back && ReadRuns());
 }
 
 void SimOperations::StartRun(SequenceKind kind, int steps) {
@@ -58,8 +56,8 @@ void SimOperations::Tick() {
   if (++run_->still_ticks != kStallTicks) return;
   // What the unit has not answered: the oldest command still waiting (a
   // supervision question sent since does not hide it).
-  const std::string waiting = state_.AwaitedResults.empty() ? sender_.last_sent()
-                                                             : state_.AwaitedResults.front();
+  const std::string waiting = state_.Awaited.empty() ? sender_.last_sent()
+                                                      : state_.Awaited.front().text;
   sequences_.ShowProgress({run_->kind, run_->step, run_->steps, run_->doing, Readable(waiting)});
 }
 
@@ -74,13 +72,13 @@ SequenceReport SimOperations::Report(bool read_back) const {
       break;
     case SequenceKind::kDeleteEntry:
       report.items = {CheckDeletedEntry(run_->target_index, run_->target_node,
-                                        run_->target_state, run_->target_reason,
+                                        run_->target.state, run_->target.reason,
                                         read_back ? std::optional(last_read_) : std::nullopt)};
       break;
     case SequenceKind::kSaveSms:
       for (int i = 0; i < kSlotCount; ++i) {
         const PlannedDeletion& d = run_->deletions[i];
-        if (d.state == StepState::kRefused) {
+        if (d.state == StepState::kRefused || d.state == StepState::kNoAnswer) {
           report.problems.push_back("message " + std::to_string(i + 1) +
                                     " was not deleted first: " + d.reason);
         }
@@ -97,7 +95,18 @@ SequenceReport SimOperations::Report(bool read_back) const {
 
 void SimOperations::FinishRun() {
   if (!run_) return;
-  const SequenceReport report = Report(run_->reading_back && !run_->read_back_refused);
+  const bool read_back = run_->reading_back && run_->read_back.state == StepState::kAnswered &&
+                         run_->read_back_problem.empty();
+  if (!run_->read_back_problem.empty()) {
+    run_->problems.push_back("the message list read back looked wrong (" +
+                             run_->read_back_problem + "): nothing could be checked");
+  } else if (run_->reading_back && !read_back) {
+    run_->problems.push_back(run_->read_back.state == StepState::kRefused
+                                 ? "the unit refused the read-back (" + run_->read_back.reason +
+                                       "): nothing could be checked"
+                                 : "the unit did not answer the read-back: nothing could be checked");
+  }
+  const SequenceReport report = Report(read_back);
   run_.reset();
   sequences_.SequenceEnded(report);
 }
@@ -113,147 +122,171 @@ void SimOperations::AbandonSequence(const std::string& why) {
   sequences_.SequenceEnded(report);
 }
 
+std::optional<SimOperations::StepRef> SimOperations::FindStep(std::uint64_t id) {
+  if (!run_ || id == 0) return std::nullopt;
+  Run& r = *run_;
+  if (r.purge.id == id) return StepRef{StepKind::kPurge, 0, &r.purge.state, &r.purge.reason};
+  if (r.target.id == id) return StepRef{StepKind::kTarget, 0, &r.target.state, &r.target.reason};
+  if (r.read_back.id == id) {
+    return StepRef{StepKind::kReadBack, 0, &r.read_back.state, &r.read_back.reason};
+  }
+  for (int i = 0; i < kEntryCount; ++i) {
+    if (r.entries[i].id == id) {
+      return StepRef{StepKind::kEntry, i + 1, &r.entries[i].state, &r.entries[i].reason};
+    }
+  }
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (r.deletions[i].id == id) {
+      return StepRef{StepKind::kDeletion, i + 1, &r.deletions[i].state, &r.deletions[i].reason};
+    }
+    if (r.slot_plan[i].id == id) {
+      return StepRef{StepKind::kSlot, i + 1, &r.slot_plan[i].state, &r.slot_plan[i].reason};
+    }
+  }
+  return std::nullopt;
+}
+
+void SimOperations::CommandAnswered(const AwaitedCommand& command) {
+  const std::optional<StepRef> step = FindStep(command.id);
+  // A slot counts as answered at its storage answer ("+CMGW"); its "OK"
+  // comes after that.
+  if (step && step->kind != StepKind::kSlot && *step->state == StepState::kAwaiting) {
+    *step->state = StepState::kAnswered;
+  }
+}
+
+void SimOperations::CommandAnsweredLate(const AwaitedCommand& command, std::string_view result) {
+  const std::optional<StepRef> step = FindStep(command.id);
+  // The step had been given up and its sequence has gone on; what the unit
+  // said all the same goes into the report.
+  if (!step || *step->state != StepState::kNoAnswer) return;
+  if (result == "OK") {
+    if (step->kind != StepKind::kSlot) *step->state = StepState::kAnswered;
+  } else {
+    *step->state = StepState::kRefused;
+    *step->reason = std::string(result) + ", late";
+  }
+}
+
 namespace {
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-// The message index of an "AT+CMGD=<n>" that we sent; 0 for anything else.
-int DeletedIndex(std::string_view command) {
-  if (!StartsWith(command, kDeleteSmsPrefix)) return 0;
-  command.remove_prefix(kDeleteSmsPrefix.size());
-  if (command.size() != 1 || command[0] < '1' || command[0] > '6') return 0;
-  return command[0] - '0';
-}
-bool IsEntryWrite(std::string_view command) {
-  return StartsWith(command, kWriteEntryPrefix) || command == kNoOperation;
-}
-bool IsEntryDeletion(std::string_view command) {
-  return StartsWith(command, kDeleteEntryPrefix) && !StartsWith(command, kWriteEntryPrefix);
-}
+// 3GPP TS 27.005: "+CMS ERROR: 321", invalid memory index. Some modules
+// answer a deletion of a free index so: the index is free all the same.
+bool IsFreeIndexRefusal(std::string_view reason) { return reason == "+CMS ERROR: 321"; }
 }  // namespace
 
-void SimOperations::CommandAnswered(const std::string& command) {
-  if (!run_) return;
-  if (IsEntryWrite(command) && !run_->entries_in_flight.empty()) {
-    PlannedEntry& entry = run_->entries[run_->entries_in_flight.front() - 1];
-    run_->entries_in_flight.pop_front();
-    if (entry.state == StepState::kAwaiting) entry.state = StepState::kAnswered;
-  } else if (IsEntryDeletion(command) && run_->target_state == StepState::kAwaiting) {
-    run_->target_state = StepState::kAnswered;
-  } else if (const int index = DeletedIndex(command); index != 0) {
-    PlannedDeletion& deletion = run_->deletions[index - 1];
-    if (deletion.state == StepState::kAwaiting) deletion.state = StepState::kAnswered;
-  }
+Refusal SimOperations::TakeRefusal(const AwaitedCommand& refused) {
+  return StepFailed(refused, StepState::kRefused, state_.RxLine);
 }
 
-Refusal SimOperations::TakeRefusal(const std::optional<std::string>& refused) {
-  if (!refused) return RefusalByFlags();
-  const std::string reason = state_.RxLine;
-  const std::string& command = *refused;
-  if (command == kPurgePhonebook) {
-    if (run_ && run_->kind == SequenceKind::kSavePhonebook) {
-      run_->problems.push_back("the unit refused to purge its phonebook (" + reason +
-                               "): older entries may stand beside the new ones");
-    }
-    return Refusal::kAsOk;
+Refusal SimOperations::CommandLost(const AwaitedCommand& command) {
+  return StepFailed(command, StepState::kNoAnswer, "no answer from the unit");
+}
+
+Refusal SimOperations::StepFailed(const AwaitedCommand& command, StepState state,
+                                  const std::string& reason) {
+  // A unit that does not take "AT+CSDH=1" is listed all the same, and read
+  // strictly.
+  if (state_.SmsListPending && command.id == state_.SmsListAfter) return Refusal::kAsOk;
+  const std::optional<StepRef> step = FindStep(command.id);
+  // A supervision question, or anything else outside the sequences: it
+  // changes nothing; the sequence waits for its own answer.
+  if (!step) return Refusal::kOutside;
+  if (*step->state == StepState::kAwaiting) {
+    *step->state = state;
+    *step->reason = reason;
   }
-  if (IsEntryWrite(command) && (state_.PhonebookWriting || (run_ && !run_->entries_in_flight.empty()))) {
-    if (run_ && !run_->entries_in_flight.empty()) {
-      PlannedEntry& entry = run_->entries[run_->entries_in_flight.front() - 1];
-      run_->entries_in_flight.pop_front();
-      if (entry.state == StepState::kAwaiting) {
-        entry.state = StepState::kRefused;
-        entry.reason = reason;
+  const bool current = command.id == run_->current;
+  switch (step->kind) {
+    case StepKind::kPurge:
+      return StopAtPurge(state == StepState::kRefused
+                             ? "the unit refused to purge its phonebook (" + reason + ")"
+                             : "the unit did not answer the purge of its phonebook");
+    case StepKind::kEntry:
+      return current ? Refusal::kAsOk : Refusal::kHandled;
+    case StepKind::kTarget:
+      // The read sent behind the deletion still runs and shows the entry
+      // where it is.
+      return Refusal::kHandled;
+    case StepKind::kDeletion:
+      if (run_->kind == SequenceKind::kSaveSms) {
+        if (state == StepState::kRefused && IsFreeIndexRefusal(reason)) {
+          *step->state = StepState::kAnswered;
+          return current ? Refusal::kAsOk : Refusal::kHandled;
+        }
+        return StopBeforeWriting(step->number, reason);
       }
-    }
-    return Refusal::kAsOk;
-  }
-  if (IsEntryDeletion(command)) {
-    if (run_ && run_->kind == SequenceKind::kDeleteEntry) {
-      run_->target_state = StepState::kRefused;
-      run_->target_reason = reason;
-    }
-    return Refusal::kAsOk;
-  }
-  if (const int index = DeletedIndex(command); index != 0) {
-    if (run_) {
-      PlannedDeletion& deletion = run_->deletions[index - 1];
-      if (deletion.state == StepState::kAwaiting) {
-        deletion.state = StepState::kRefused;
-        deletion.reason = reason;
+      if (state == StepState::kRefused && IsFreeIndexRefusal(reason)) {
+        *step->state = StepState::kAnswered;
       }
-    }
-    return Refusal::kAsOk;
+      return current ? Refusal::kAsOk : Refusal::kHandled;
+    case StepKind::kSlot:
+      if (!state_.SmsWritePending) return Refusal::kHandled;
+      return StopWritePhase(step->number);
+    case StepKind::kReadBack:
+      // The read has ended without its lines: the frame ends it and frees
+      // the link, and the sequence reports what it could not check.
+      return Refusal::kAsOk;
   }
-  if (StartsWith(command, kWriteSmsPrefix)) {
-    if (state_.SmsWritePending && (state_.SmsPromptAwaited || state_.SmsStoreAwaited)) {
-      return RefuseSlotWrite(reason);
-    }
-    return Refusal::kOutside;
-  }
-  if ((command == kReadPhonebook || command == kListSms) && run_ && run_->reading_back) {
-    run_->read_back_refused = true;
-    run_->problems.push_back("the unit refused the read-back (" + reason +
-                             "): nothing could be checked");
-    return Refusal::kAsOk;
-  }
-  // A supervision question, or anything else outside the sequences: an
-  // error result changes nothing; the sequence waits for its own answer.
   return Refusal::kOutside;
 }
 
-Refusal SimOperations::RefuseSlotWrite(const std::string& reason) {
-  state_.SmsPromptAwaited = false;
-  state_.SmsStoreAwaited = false;
-  const int slot = state_.StepIndex;
-  if (run_ && IsSlot(slot)) {
-    run_->slot_plan[slot - 1].state = StepState::kRefused;
-    run_->slot_plan[slot - 1].reason = reason;
-  }
-  state_.DeviceReady = true;  // as the "OK" after a stored message leaves it
-  WriteSlotsFrom(slot + 1, false);
+Refusal SimOperations::StopAtPurge(const std::string& why) {
+  // Every entry goes to the first free location: written over a phonebook
+  // that was not emptied, the 17 entries would stand beside the old ones.
+  state_.PhonebookWriting = false;
+  state_.StepIndex = 0;
+  run_->problems.push_back(why + ": nothing was written" +
+                           (run_->purge.state == StepState::kRefused
+                                ? std::string("; the SIM phonebook is as it was")
+                                : std::string("; Load PBook shows what the SIM holds")));
+  FinishRun();
+  state_.DeviceReady = true;
   return Refusal::kHandled;
 }
 
-Refusal SimOperations::RefusalByFlags() {
-  const std::string reason = state_.RxLine;
-  if (state_.PhonebookDeletePending) {
-    // The deletion was refused; the read sent behind it still runs and
-    // shows the entry where it is.
-    if (run_ && run_->kind == SequenceKind::kDeleteEntry) {
-      run_->target_state = StepState::kRefused;
-      run_->target_reason = reason;
+Refusal SimOperations::StopBeforeWriting(int index, const std::string& why) {
+  // The unit stores each message at the lowest free index: with message
+  // `index` still there, the slots from `index` on would each go one index
+  // off their own. The slots before it still have their free indices.
+  state_.SmsDeleting = false;
+  run_->problems.push_back("message " + std::to_string(index) + " could not be deleted (" + why +
+                           "): slots " + std::to_string(index) +
+                           " to 6 were not written; messages " + std::to_string(index) +
+                           " to 6 are as they were");
+  // Reported once, as the reason the sequence stopped.
+  run_->deletions[index - 1].state = StepState::kNotReached;
+  state_.DeviceReady = true;
+  if (index == 1 || !state_.SmsWritePending) {
+    state_.SmsWritePending = false;
+    state_.StepIndex = 0;
+    FinishRun();
+    return Refusal::kHandled;
+  }
+  write_limit_ = index - 1;
+  WriteSlotsFrom(1, true);
+  return Refusal::kHandled;
+}
+
+Refusal SimOperations::StopWritePhase(int slot) {
+  state_.SmsWritePending = false;
+  state_.SmsPromptAwaited = false;
+  state_.SmsStoreAwaited = false;
+  state_.StepIndex = 0;
+  // What did go to the SIM is listed and checked; the edits keep what the
+  // technician typed for the slots that were not written.
+  if (run_) {
+    // The unit would store the next slot at this one's index.
+    if (slot < kSlotCount) {
+      run_->problems.push_back((slot + 1 == kSlotCount
+                                    ? std::string("slot 6 was")
+                                    : "slots " + std::to_string(slot + 1) + " to 6 were") +
+                               " not written, so that none is stored at another slot's index");
     }
-    return Refusal::kAsOk;
+    Moved(kSaveSmsSteps, "reading the messages back");
+    run_->reading_back = true;
   }
-  if (state_.PhonebookWriting) {
-    if (run_ && run_->kind == SequenceKind::kSavePhonebook && state_.StepIndex == 0) {
-      run_->problems.push_back("the unit refused to purge its phonebook (" + reason +
-                               "): older entries may stand beside the new ones");
-    } else if (run_ && run_->kind == SequenceKind::kSavePhonebook && state_.StepIndex >= 1 &&
-               state_.StepIndex <= kEntryCount) {
-      PlannedEntry& entry = run_->entries[state_.StepIndex - 1];
-      if (entry.state == StepState::kAwaiting) {
-        entry.state = StepState::kRefused;
-        entry.reason = reason;
-      }
-    }
-    return Refusal::kAsOk;
-  }
-  if (state_.SmsDeleting) {
-    if (run_ && IsSlot(state_.StepIndex)) {
-      PlannedDeletion& deletion = run_->deletions[state_.StepIndex - 1];
-      if (deletion.state == StepState::kAwaiting) {
-        deletion.state = StepState::kRefused;
-        deletion.reason = reason;
-      }
-    }
-    return Refusal::kAsOk;
-  }
-  if (state_.SmsWritePending && (state_.SmsPromptAwaited || state_.SmsStoreAwaited)) {
-    return RefuseSlotWrite(reason);
-  }
-  return Refusal::kOutside;
+  SendListSms(true, false);
+  return Refusal::kHandled;
 }
 
 }  // namespace vardolin

@@ -12,6 +12,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -28,6 +29,12 @@ inline constexpr std::string_view kEntryNames[17] = {
     "TEST5",   "TEST6",   "TEST7",   "TEST8",   "CRED"};
 inline constexpr int kEntryCount = 17;
 inline constexpr int kSlotCount = 6;
+
+// How many steps each followed sequence shows.
+inline constexpr int kSavePhonebookSteps = 19;  // the purge, 17 entries, the closing read
+inline constexpr int kDeleteEntrySteps = 2;     // the deletion, the closing read
+inline constexpr int kSaveSmsSteps = 13;        // six deletions, six writes, the closing list
+inline constexpr int kDeleteSmsSteps = 6;       // six deletions
 
 // A sequence that has not moved for this many timer ticks (seconds) says
 // what it waits for.
@@ -65,9 +72,14 @@ class SimOperations : public SimSequences {
   void TakeSmsHeader() override;
   void TakeSmsText() override;
   void TakeSmsTextMore() override;
+  void TakeListedText() override;
+  void ListedTextOverran() override;
+  void SmsListStep() override;
   void AnswerTextPrompt() override;
-  Refusal TakeRefusal(const std::optional<std::string>& refused) override;
-  void CommandAnswered(const std::string& command) override;
+  Refusal TakeRefusal(const AwaitedCommand& refused) override;
+  void CommandAnswered(const AwaitedCommand& command) override;
+  Refusal CommandLost(const AwaitedCommand& command) override;
+  void CommandAnsweredLate(const AwaitedCommand& command, std::string_view result) override;
   void PhonebookReadEnded() override;
   void SmsListEnded() override;
 
@@ -98,24 +110,48 @@ class SimOperations : public SimSequences {
     std::string doing;
     int still_ticks = 0;
     bool reading_back = false;
-    bool read_back_refused = false;
+    // The step command the sequence waits for now: a refusal or a loss of it
+    // moves the sequence on; one of an earlier step, which the sequence has
+    // already moved past, is only recorded.
+    std::uint64_t current = 0;
     std::vector<std::string> problems;
     // Save PBook.
+    PlannedEntry purge{};  // text unused
     std::array<PlannedEntry, 17> entries{};
-    std::deque<int> entries_in_flight;  // steps sent and not yet answered, oldest first
     // Delete PNum.
     std::string target_index;
     std::string target_node;
-    StepState target_state = StepState::kNotReached;
-    std::string target_reason;
+    PlannedEntry target{};  // text unused
     // Save SMSs and Delele SMSs.
     std::array<PlannedDeletion, 6> deletions{};
     std::array<PlannedSlot, 6> slot_plan{};
+    // The closing read or list.
+    PlannedEntry read_back{};  // text unused
+    std::string read_back_problem;  // why a list that came could not be used
   };
+
+  // A step of the running sequence, found by its command's id.
+  enum class StepKind { kPurge, kEntry, kTarget, kDeletion, kSlot, kReadBack };
+  struct StepRef {
+    StepKind kind;
+    int number;  // entry step, message index or slot, from 1; 0 otherwise
+    StepState* state;
+    std::string* reason;
+  };
+  std::optional<StepRef> FindStep(std::uint64_t id);
+  // A refusal or a loss (`state`) of the step `command`, with `reason`.
+  Refusal StepFailed(const AwaitedCommand& command, StepState state, const std::string& reason);
+  // Save PBook stops before any write: its purge did not go through.
+  Refusal StopAtPurge(const std::string& why);
+  // Save SMSs writes only the slots before `index`: message `index` could
+  // not be deleted.
+  Refusal StopBeforeWriting(int index, const std::string& why);
+  // The write phase stops at `slot`; what was stored is listed and checked,
+  // and the edits keep what the technician typed.
+  Refusal StopWritePhase(int slot);
 
   void EmptyEntries();
   void EmptySlots();
-  void AppendToMemo(std::string_view text);
   bool SmsSequenceMayStart() const;
   // A phonebook write, an SMS deletion or an SMS write phase counts its
   // steps in StepIndex.
@@ -129,20 +165,18 @@ class SimOperations : public SimSequences {
   // A write or delete sequence runs, its closing read included.
   bool WriteSequenceBusy() const;
   bool PortChosen() const { return sender_.port().ComNumber() != 0; }
+  // A phonebook read or an SMS listing is still answering.
+  bool ReadRuns() const {
+    return state_.PhonebookReading || state_.SmsListing || state_.SmsListPending;
+  }
   // "AT+CPBR=1,100": direct from a button, paced as the closing read.
   void SendReadPhonebook(bool closing_read);
-  // "AT+CMGL=ALL": direct from Load SMSs, paced as the closing list.
-  void SendListSms(bool closing_list);
+  // "AT+CMGL=ALL": direct from Load SMSs, paced as the closing list. A list
+  // that does not fill the slots shows the SIM in the memo only.
+  void SendListSms(bool closing_list, bool fills_slots = true);
   // Sends "AT+CMGW=" for `slot`, or goes past slots whose recipient cannot be
   // sent; after the last slot, the closing list.
   void WriteSlotsFrom(int slot, bool first);
-
-  // The flags alone say which step an error result refused (what a unit
-  // that answered before any command of ours leaves).
-  Refusal RefusalByFlags();
-  // The write phase of Save SMSs: the refused message is its slot's
-  // answer, and the next slot follows.
-  Refusal RefuseSlotWrite(const std::string& reason);
 
   void StartRun(SequenceKind kind, int steps);
   void Moved(int step, std::string doing);
@@ -157,7 +191,19 @@ class SimOperations : public SimSequences {
   std::optional<Run> run_;
   std::vector<ReadEntry> last_read_;
   Listing last_listing_;
-  std::optional<std::int32_t> listing_index_;  // the message being listed
+  // The running listing (sms_listing.cpp): its messages as listed, and why
+  // it cannot be used, once something looked wrong.
+  struct ListedEntry {
+    std::int32_t index;
+    std::string fields;  // the header behind its first colon
+    std::string address;
+    std::string text;    // as listed, line ends included
+  };
+  void ListingLooksWrong(const std::string& why);
+  std::vector<ListedEntry> listed_;
+  std::optional<std::string> listing_problem_;
+  bool listing_fills_slots_ = true;            // the running list fills the slot edits
+  int write_limit_ = kSlotCount;               // the last slot the write phase writes
 };
 
 }  // namespace vardolin

@@ -39,6 +39,9 @@ class SmsSurface {
   virtual std::string MemoText() const = 0;
   // Replaces the memo's whole text; the text holds CR LF pairs only.
   virtual void SetMemoText(std::string_view text) = 0;
+  // A listing could not be used (the sentence says why): the technician is
+  // told; nothing was filled from it.
+  virtual void ListingRefused(std::string_view why) = 0;
 };
 
 // Where a write or delete sequence shows how far it got and how it ended.

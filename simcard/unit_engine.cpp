@@ -4,6 +4,7 @@ namespace vardolin {
 
 void UnitEngine::Tick() {
   link_.supervision().Timer1Timer();
+  link_.dispatcher().Tick();
   sim_.Tick();
 }
 
@@ -18,10 +19,11 @@ void UnitEngine::LinkLost() {
   state_.SmsListing = false;
   state_.SmsTextExpected = false;
   state_.SmsTextContinues = false;
+  state_.SmsListPending = false;
   state_.LastListedIndex.reset();
   state_.SmsPromptAwaited = false;
   state_.SmsStoreAwaited = false;
-  state_.AwaitedResults.clear();
+  state_.Awaited.Clear();
   state_.StepIndex = 0;
   state_.DeviceReady = false;
   link_.receiver().Reset();

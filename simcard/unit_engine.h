@@ -30,7 +30,8 @@ class UnitEngine {
   SimOperations& sim() { return sim_; }
   DeviceLink& link() { return link_; }
 
-  // The one-second timer: supervision first, then the running sequence's
+  // The one-second timer: supervision first, then the commands the unit has
+  // gone silent on (link/awaited_commands.h), then the running sequence's
   // watch for a unit that stopped answering.
   void Tick();
 

@@ -199,6 +199,12 @@ void TForm1::BuildWindow() {
   BuildMonitorPage();
   PageControl1->setCurrentWidget(PHONE);
 
+  SequenceStatus = new QLabel(this);
+  SequenceStatus->setObjectName(QStringLiteral("SequenceStatus"));
+  SequenceStatus->setTextFormat(Qt::PlainText);
+  SequenceStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  PlaceSequenceStatus();
+
   SaveToPC = Place<GlyphButton>(this, "SaveToPC", 88, 320, 75, 25, SaveToPcGlyph());
   SaveToPC->setText(QStringLiteral("Save"));
   SetDesignedHint(SaveToPC, "Save all data (phone numbers and SMSs) to PC", true);
@@ -765,6 +771,7 @@ void TForm1::SetCaption(std::string_view name, std::string_view text) {
     const int index = pages->indexOf(widget);
     if (index >= 0) {
       pages->setTabText(index, caption);
+      if (pages == PageControl1) PlaceSequenceStatus();
       return;
     }
   }
@@ -792,8 +799,20 @@ void TForm1::AppendMonitorLine(std::string_view line) {
 
 // ---- SequenceSurface --------------------------------------------------------
 
-namespace {
-constexpr int kSummaryShownMs = 8000;  // how long a sequence's last word stays
+void TForm1::PlaceSequenceStatus() {
+  // Right of the page tabs, on their row, up to the synchro bar.
+  const int tabs_end = PageControl1->x() + PageControl1->tabBar()->sizeHint().width() + 8;
+  const int right = Gauge1->x() + Gauge1->width();
+  SequenceStatus->setGeometry(tabs_end, PageControl1->y(), std::max(0, right - tabs_end),
+                              PageControl1->tabBar()->sizeHint().height());
+  SequenceStatus->raise();
+  ShowSequenceStatus(SequenceStatus->toolTip());
+}
+
+void TForm1::ShowSequenceStatus(const QString& text) {
+  SequenceStatus->setToolTip(text);
+  SequenceStatus->setText(
+      SequenceStatus->fontMetrics().elidedText(text, Qt::ElideRight, SequenceStatus->width()));
 }
 
 void TForm1::ShowProgress(const SequenceProgress& progress) {
@@ -803,18 +822,12 @@ void TForm1::ShowProgress(const SequenceProgress& progress) {
   if (!progress.waiting_for.empty()) {
     text += "; no answer for " + std::to_string(kStallTicks) + " s to " + progress.waiting_for;
   }
-  if (status_reset_) status_reset_->stop();
-  StatusBar1->SetSimpleText(FromUnitBytes(text));
+  ShowSequenceStatus(FromUnitBytes(text));
 }
 
 void TForm1::SequenceEnded(const SequenceReport& report) {
-  StatusBar1->SetSimpleText(FromUnitBytes(report.Summary()));
-  if (!status_reset_) {
-    status_reset_ = new QTimer(this);
-    status_reset_->setSingleShot(true);
-    connect(status_reset_, &QTimer::timeout, this, [this] { StatusBar1->SetSimpleText({}); });
-  }
-  status_reset_->start(kSummaryShownMs);
+  // The last word stays until the next sequence.
+  ShowSequenceStatus(FromUnitBytes(report.Summary()));
   if (report.Clean()) return;
   // The report opens once the received line that ended the sequence has
   // been handled: a modal box runs an event loop of its own.
@@ -942,6 +955,14 @@ void TForm1::SetMemoText(std::string_view text) {
   QString shown = FromUnitBytes(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   SMSs->setPlainText(shown);
+}
+
+void TForm1::ListingRefused(std::string_view why) {
+  ShowSequenceStatus(FromUnitBytes(why));
+  // Shown once the received line that ended the listing has been handled: a
+  // modal box runs an event loop of its own.
+  const std::string message(why);
+  QTimer::singleShot(0, this, [message] { ShowErrorBox(message); });
 }
 
 }  // namespace vardolin

@@ -170,6 +170,7 @@ class TForm1 : public QWidget,
   void SetText(int slot, std::string_view text) override;
   std::string MemoText() const override;
   void SetMemoText(std::string_view text) override;
+  void ListingRefused(std::string_view why) override;
 
   // ---- SequenceSurface ------------------------------------------------------
   // Progress shows in the status bar, which shows one simple panel while a
@@ -191,6 +192,9 @@ class TForm1 : public QWidget,
   GlyphButton* SaveToPC = nullptr;
   GlyphButton* LoadToPC = nullptr;
   QCheckBox* Moni = nullptr;
+  // Beside the page tabs: how far a write or delete sequence has got, and
+  // how the last one ended. It hides nothing the window shows otherwise.
+  QLabel* SequenceStatus = nullptr;
 
   // PHONE page.
   QWidget* PHONE = nullptr;
@@ -323,6 +327,12 @@ class TForm1 : public QWidget,
   QLineEdit* RecipientEdit(int slot) const;
   QLineEdit* TextEdit(int slot) const;
   QWidget* NamedControl(std::string_view name) const;
+  // Shows `text` beside the page tabs, cut to the room there (whole as its
+  // tooltip).
+  void ShowSequenceStatus(const QString& text);
+  // Fits the status to the room the page tabs leave (their captions may
+  // change with the settings file).
+  void PlaceSequenceStatus();
 
   // The device link and the SIM sequences, seeing the window through its
   // surfaces.
@@ -330,7 +340,6 @@ class TForm1 : public QWidget,
 
   std::function<void()> on_create_;
   std::function<void(const SequenceReport&)> report_shower_;
-  QTimer* status_reset_ = nullptr;  // gives the status bar its panels back
   std::function<void()> on_close_;
 
   // The data file last chosen in each dialog during this run (empty before

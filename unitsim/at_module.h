@@ -7,7 +7,8 @@
 // the real line rate, answers cut into batches) belongs to the program that
 // serves it on a pseudo-terminal (see output_pacer.h). Time reaches the
 // interpreter only as an argument of Unsolicited(), and its randomness (the
-// garbage bytes) comes from a seeded generator, so tests replay exactly.
+// garbage bytes, lost lines, doubled results) comes from seeded generators,
+// so tests replay exactly. The faults it injects are told to a listener.
 //
 // Framing is that of a module in its default state (E1 V1 Q0): every
 // information line and every final result is sent as CR LF, text, CR LF; the
@@ -22,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <span>
@@ -39,12 +41,40 @@ using Clock = std::chrono::steady_clock;
 
 // A fault injected for chosen command lines.
 struct FaultRule {
-  enum class Action { kError, kCmeError, kCmsError, kSilent };
+  enum class Action {
+    kError,     // ERROR instead of the answer
+    kCmeError,  // +CME ERROR: code
+    kCmsError,  // +CMS ERROR: code
+    kSilent,    // echoed, then no answer
+    kLose,      // as if the line never reached the module: no echo, no answer, no effect
+    kReset,     // the module resets as at power-on, then runs the line
+  };
   Action action = Action::kError;
   std::string prefix;  // compared case-insensitively with the start of the line, e.g. "AT+CPBW"
   int occurrence = 0;  // 0: every matching line; K: only the K-th matching line
   int code = 0;        // the number of +CME ERROR / +CMS ERROR
 };
+
+// A fault the module injected, as it happened (kestrune-sim --fault-log).
+struct FaultEvent {
+  enum class Kind { kLost, kDoubled, kRefused, kSilent, kReset };
+  Kind kind = Kind::kLost;
+  std::string line;    // the command line from its "AT" prefix; empty for a reset by signal
+  std::string result;  // kDoubled, kRefused: the final result, in its verbose form
+  bool operator==(const FaultEvent&) const = default;
+};
+
+// The event as one line of the fault log: "lost<TAB>AT+CPBW=1", "doubled<TAB>
+// AT<TAB>OK", ..., ended by LF. Control bytes and backslashes of the line are
+// written as \xHH and \\, so that the entry stays one line of
+// tab-separated fields.
+std::string FaultLogLine(const FaultEvent& event);
+
+// Identification answers; the ICCID is a valid one (Luhn check digit) on the
+// test network 001-01.
+inline constexpr std::string_view kDefaultManufacturer = "Kestrune";
+inline constexpr std::string_view kDefaultImsi = "001010000000001";
+inline constexpr std::string_view kDefaultIccid = "89001010000000000018";
 
 struct ModuleOptions {
   int signal = 21;              // +CSQ: 0..31, 99 = not known
@@ -55,9 +85,23 @@ struct ModuleOptions {
   std::string operator_numeric = "00101";  // MCC 001 / MNC 01: the test network
   std::optional<std::string> centre;       // overrides the centre stored on the SIM
   std::vector<FaultRule> faults;
+  double lose_rate = 0;                    // each command line lost with this probability
+  double double_rate = 0;                  // each final result sent twice with this probability
   std::chrono::milliseconds csq_every{0};  // unsolicited +CSQ period, 0 = none
   bool garbage = false;                    // noise bytes after each answer
-  std::uint32_t seed = 1;
+  std::uint32_t seed = 1;                  // for the noise and the drawn faults
+  // +CPBR/+CPBF give an international number without its "+" (type 145 says
+  // it is international), as some modules do.
+  bool phonebook_without_plus = false;
+  // An unsolicited line (e.g. "RING") sent after each message of an AT+CMGL
+  // listing: between one message and the next header, and before the OK.
+  std::optional<std::string> listing_unsolicited;
+  std::string manufacturer = std::string(kDefaultManufacturer);  // +CGMI, +GMI, ATI
+  std::string imsi = std::string(kDefaultImsi);                  // +CIMI
+  std::string iccid = std::string(kDefaultIccid);                // +CCID, ^SCID
+  // The module starts at the prompt of an AT+CMGW, as a unit left there
+  // when the cable was pulled: all but ESC and byte 26 is message text.
+  bool start_at_prompt = false;
 };
 
 class Module {
@@ -74,6 +118,16 @@ class Module {
 
   explicit Module(ModuleOptions options = {}, SimCard sim = {});
 
+  // Called for every fault the module injects, when it does.
+  void set_fault_listener(std::function<void(const FaultEvent&)> listener) {
+    fault_listener_ = std::move(listener);
+  }
+
+  // As at power-on: echo on, the settings as after AT&F, a line or a message
+  // text being typed forgotten. The SIM is kept. Reported as a fault with an
+  // empty line.
+  void Reset();
+
   // Bytes received from the line; returns what the module sends back, in
   // order. Echo and answers are separate chunks so that the program can send
   // the echo at once and delay the answer.
@@ -82,8 +136,8 @@ class Module {
   std::string FeedText(std::string_view input);
 
   // Unsolicited result codes due at `now` (the periodic "+CSQ" line). The
-  // first call starts the period. Nothing is sent while a message text is
-  // being entered at the prompt.
+  // first call starts the period. Nothing is sent while a command line or a
+  // message text is being typed, so that no line on the wire is cut.
   std::string Unsolicited(Clock::time_point now);
   // When Unsolicited() next has something to send; nullopt for never or
   // while it is held back.
@@ -95,12 +149,11 @@ class Module {
   bool echo() const { return echo_; }
   bool entering_text() const { return state_ == State::kText; }
 
-  // Manufacturer, model and so on, as the identification commands give them.
-  static constexpr std::string_view kManufacturer = "Kestrune";
+  // Model and so on, as the identification commands give them (the maker,
+  // the IMSI and the ICCID are options).
   static constexpr std::string_view kModel = "KS-100 unit simulator";
   static constexpr std::string_view kRevision = "unitsim 1.0";
   static constexpr std::string_view kImei = "490154203237518";
-  static constexpr std::string_view kImsi = "001010000000001";
 
  private:
   enum class State { kCommand, kText };
@@ -168,6 +221,13 @@ class Module {
   // Receiving (module_framing.cpp).
   void TakeCommandByte(char ch);
   void TakeTextByte(char ch);
+  // A byte of a command line: echoed at once, or held with its line while
+  // lines may be lost or reset the module.
+  void EchoCommandByte(char ch);
+  // The echo of the line just ended, when it was held: nullopt when it went
+  // out byte by byte.
+  std::optional<std::string> TakeHeldEcho();
+  bool TypingALine() const { return !line_.empty() || !line_echo_.empty() || line_overflow_; }
   // Sending (module_framing.cpp).
   void Emit(ChunkKind kind, std::string_view bytes);
   void InfoLine(std::string_view text);
@@ -176,11 +236,19 @@ class Module {
   void Finish(const Outcome& outcome);
   void Garbage();
 
-  // Running a line (at_module.cpp).
-  void RunLine(const std::string& line);
+  // Running a line (at_module.cpp). `held_echo`: the line's echo, when it
+  // was held until its fate was known.
+  void RunLine(const std::string& line, const std::optional<std::string>& held_echo);
+  // Whether the line is lost: by a --lose-on rule, else drawn.
+  bool Lost(std::string_view line);
+  // The first rule other than a loss that applies to the line.
   std::optional<FaultRule> MatchFault(std::string_view line);
+  // True with probability p, from the seeded generator of the faults.
+  bool Chance(double p);
+  void Report(FaultEvent::Kind kind, std::string_view line, std::string_view result = {});
   void RunCommands(std::string_view body);
   void ResetSettings();
+  void PowerOn();  // Reset() without its report
   void Changed() { ++sim_version_; }
   bool Registered() const { return registration_status_ == 1 || registration_status_ == 5; }
 
@@ -190,6 +258,7 @@ class Module {
 
   // Identification and general settings (commands_general.cpp).
   Outcome Fixed(const Command& c);
+  Outcome Identity(const Command& c);
   Outcome Setting(const Command& c);
   Outcome CharacterSet(const Command& c);
   Outcome Functionality(const Command& c);
@@ -231,8 +300,12 @@ class Module {
   ModuleOptions options_;
   SimCard sim_;
   std::uint64_t sim_version_ = 0;
-  std::mt19937 random_;
+  std::mt19937 random_;        // the noise
+  std::mt19937 fault_random_;  // lost lines and doubled results
   std::vector<int> fault_seen_;  // matching lines so far, per rule
+  std::function<void(const FaultEvent&)> fault_listener_;
+  bool hold_echo_ = false;    // lines may be lost or reset the module: echo held until CR
+  std::string current_line_;  // the command line being answered, for the fault log
 
   // Settings that AT&F / ATZ restore.
   bool echo_ = true;
@@ -254,6 +327,8 @@ class Module {
   State state_ = State::kCommand;
   std::string line_;
   bool line_overflow_ = false;
+  std::string line_echo_;       // the held echo of the line being typed
+  bool echo_released_ = false;  // this line's echo went out after all (too long to hold)
   bool after_cr_ = false;  // the LF of a CR LF line end is dropped, also at the prompt
   std::string last_line_;  // for "A/"
 
@@ -262,6 +337,7 @@ class Module {
   std::string text_address_;
   MessageStatus text_status_ = MessageStatus::kStoredUnsent;
   std::string text_;
+  bool text_overflow_ = false;  // more was typed than is kept: refused at byte 26
   int next_reference_ = 1;
 
   // Unsolicited "+CSQ".

@@ -24,15 +24,12 @@ const Module::SettingRow Module::kSettings[] = {
 };
 
 const Module::FixedRow Module::kFixed[] = {
-    {"+CGMI", "", std::nullopt, kManufacturer},
-    {"+GMI", "", std::nullopt, kManufacturer},
     {"+CGMM", "", std::nullopt, kModel},
     {"+GMM", "", std::nullopt, kModel},
     {"+CGMR", "", std::nullopt, kRevision},
     {"+GMR", "", std::nullopt, kRevision},
     {"+CGSN", "", std::nullopt, kImei},
     {"+GSN", "", std::nullopt, kImei},
-    {"+CIMI", "", std::nullopt, kImsi},
     {"+GCAP", "", std::nullopt, "+GCAP: +CGSM"},
     {"+CPAS", "+CPAS: (0-5)", std::nullopt, "+CPAS: 0"},
     {"+CBC", "+CBC: (0-3),(0-100)", std::nullopt, "+CBC: 0,100"},
@@ -84,7 +81,7 @@ Module::Outcome Module::RunBasic(std::string_view body, std::size_t& pos) {
     case 'I': {
       const int value = number().value_or(0);
       if (value == 0) {
-        InfoLine(kManufacturer);
+        InfoLine(options_.manufacturer);
         InfoLine(kModel);
         InfoLine("REVISION " + std::string(kRevision));
         return kOk;
@@ -178,6 +175,20 @@ Module::Outcome Module::Fixed(const Command& c) {
   }
   if (!answer) return kError;
   if (!answer->empty()) InfoLine(*answer);
+  return {};
+}
+
+Module::Outcome Module::Identity(const Command& c) {
+  if (c.mode == Mode::kTest) return {};
+  if (c.mode == Mode::kSet) return kError;
+  if (c.name == "+CCID" || c.name == "^SCID") {
+    // Both forms answer on the modules that know +CCID; ^SCID has no read form.
+    if (c.mode == Mode::kRead && c.name == "^SCID") return kError;
+    InfoLine(c.name + ": " + options_.iccid);
+    return {};
+  }
+  if (c.mode == Mode::kRead) return kError;
+  InfoLine(c.name == "+CIMI" ? options_.imsi : options_.manufacturer);
   return {};
 }
 

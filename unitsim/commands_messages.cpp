@@ -125,6 +125,9 @@ Module::Outcome Module::MessageList(const Command& c) {
     auto& message = sim_.messages[i - 1];
     if (!message || (wanted && message->status != *wanted)) continue;
     ListMessage(i, *message, true);
+    // Where a real module may put an unsolicited line into a listing: after
+    // a message's text, never between a header and its text.
+    if (options_.listing_unsolicited) InfoLine(*options_.listing_unsolicited);
     if (message->status == MessageStatus::kReceivedUnread) {
       message->status = MessageStatus::kReceivedRead;
       read_some = true;
@@ -172,6 +175,7 @@ Module::Outcome Module::MessageWrite(const Command& c) {
   if (sim_.UsedMessageSlots() == kMessageSlots) return kCmsMemoryFull;
   text_purpose_ = TextPurpose::kStore;
   text_.clear();
+  text_overflow_ = false;
   state_ = State::kText;
   return Outcome::Prompt();
 }
@@ -187,6 +191,7 @@ Module::Outcome Module::MessageSend(const Command& c) {
   text_purpose_ = TextPurpose::kSend;
   text_address_ = c.params[0].value;
   text_.clear();
+  text_overflow_ = false;
   state_ = State::kText;
   return Outcome::Prompt();
 }

@@ -9,8 +9,12 @@ using namespace result;
 
 namespace {
 
-std::string EntryFields(int index, const PhonebookEntry& entry) {
-  return std::to_string(index) + "," + Quoted(entry.number) + "," +
+// `without_plus`: an international number is given without its "+"; its
+// type, 145, still says that it is international.
+std::string EntryFields(int index, const PhonebookEntry& entry, bool without_plus) {
+  std::string_view number = entry.number;
+  if (without_plus && number.starts_with('+')) number.remove_prefix(1);
+  return std::to_string(index) + "," + Quoted(number) + "," +
          std::to_string(NumberType(entry.number)) + "," + Quoted(entry.name);
 }
 
@@ -45,7 +49,7 @@ Module::Outcome Module::PhonebookRead(const Command& c) {
   if (!first || !last) return kError;
   if (*first < 1 || *last > kPhonebookSize || *first > *last) return kCmeInvalidIndex;
   for (int i = *first; i <= *last; ++i) {
-    if (const auto& entry = sim_.phonebook[i - 1]) InfoLine("+CPBR: " + EntryFields(i, *entry));
+    if (const auto& entry = sim_.phonebook[i - 1]) InfoLine("+CPBR: " + EntryFields(i, *entry, options_.phonebook_without_plus));
   }
   return {};
 }
@@ -60,7 +64,7 @@ Module::Outcome Module::PhonebookFind(const Command& c) {
   for (int i = 1; i <= kPhonebookSize; ++i) {
     const auto& entry = sim_.phonebook[i - 1];
     if (entry && StartsWithNoCase(entry->name, c.params[0].value)) {
-      InfoLine("+CPBF: " + EntryFields(i, *entry));
+      InfoLine("+CPBF: " + EntryFields(i, *entry, options_.phonebook_without_plus));
       found = true;
     }
   }

@@ -3,6 +3,8 @@
 // bytes (information lines, final results in verbose or numeric form, the
 // prompt, line noise).
 
+#include <utility>
+
 #include "unitsim/at_module.h"
 #include "unitsim/text.h"
 
@@ -14,6 +16,10 @@ constexpr char kCtrlZ = 26;   // ends a message text at the prompt
 constexpr char kEscape = 27;  // cancels it
 constexpr char kBackspace = 8;
 constexpr std::size_t kMaxCommandLine = 512;  // longer lines are refused with ERROR
+// A held echo beyond this goes out after all (the line may still be lost):
+// backspaces could otherwise make it grow without end.
+constexpr std::size_t kMaxHeldEcho = 2 * kMaxCommandLine;
+constexpr std::size_t kMaxHeldText = 4096;  // bytes of a message text kept at the prompt
 
 }  // namespace
 
@@ -46,18 +52,20 @@ void Module::TakeCommandByte(char ch) {
     return;
   }
   after_cr_ = false;
-  if (echo_) Emit(ChunkKind::kEcho, std::string_view(&ch, 1));
+  EchoCommandByte(ch);
   if (ch == '\r') {
     std::string line;
     line.swap(line_);
     const bool overflow = line_overflow_;
     line_overflow_ = false;
+    const std::optional<std::string> held = TakeHeldEcho();
     after_cr_ = true;
     if (overflow) {
+      current_line_ = line;
       Finish(result::kError);
       return;
     }
-    RunLine(line);
+    RunLine(line, held);
     return;
   }
   if (ch == kBackspace) {
@@ -72,12 +80,38 @@ void Module::TakeCommandByte(char ch) {
   // "A/" repeats the previous command line at once, without a CR.
   if (line_.size() == 2 && Upper(line_[0]) == 'A' && line_[1] == '/') {
     line_.clear();
+    const std::optional<std::string> held = TakeHeldEcho();
     if (!last_line_.empty()) {
-      RunLine(std::string(last_line_));
+      RunLine(std::string(last_line_), held);
     } else {
+      if (held && echo_) Emit(ChunkKind::kEcho, *held);
       Finish(result::kError);
     }
   }
+}
+
+void Module::EchoCommandByte(char ch) {
+  if (!hold_echo_ || echo_released_) {
+    if (echo_) Emit(ChunkKind::kEcho, std::string_view(&ch, 1));
+    return;
+  }
+  // Held whatever the echo setting: a line that resets the module is echoed
+  // by the module that came back with echo on.
+  line_echo_ += ch;
+  if (line_echo_.size() > kMaxHeldEcho || line_overflow_) {
+    if (echo_) Emit(ChunkKind::kEcho, line_echo_);
+    line_echo_.clear();
+    echo_released_ = true;
+  }
+}
+
+std::optional<std::string> Module::TakeHeldEcho() {
+  const bool held = hold_echo_ && !echo_released_;
+  echo_released_ = false;
+  std::string echo;
+  echo.swap(line_echo_);
+  if (!held) return std::nullopt;
+  return echo;
 }
 
 void Module::TakeTextByte(char ch) {
@@ -89,6 +123,7 @@ void Module::TakeTextByte(char ch) {
   if (ch == kEscape) {
     state_ = State::kCommand;
     text_.clear();
+    text_overflow_ = false;
     Finish(result::kOk);
     return;
   }
@@ -98,13 +133,23 @@ void Module::TakeTextByte(char ch) {
     return;
   }
   if (ch != kCtrlZ) {
-    text_ += ch;
+    // Kept up to a bound far over the limit, so that backspaces still edit
+    // an overlong text exactly; beyond it, the text is refused at byte 26.
+    if (text_.size() < kMaxHeldText) {
+      text_ += ch;
+    } else {
+      text_overflow_ = true;
+    }
     if (echo_) Emit(ChunkKind::kEcho, std::string_view(&ch, 1));
     return;
   }
   state_ = State::kCommand;
   std::string text;
   text.swap(text_);
+  if (std::exchange(text_overflow_, false)) {
+    Finish(result::kCmsBadTextParameter);
+    return;
+  }
   Finish(TextEntered(std::move(text)));
 }
 
@@ -134,12 +179,18 @@ void Module::RawLine(std::string_view text) {
 
 void Module::FinalResult(std::string_view verbose, int numeric) {
   if (quiet_) return;
+  std::string framed;
   if (verbose_) {
-    Emit(ChunkKind::kAnswer, "\r\n" + std::string(verbose) + "\r\n");
+    framed = "\r\n" + std::string(verbose) + "\r\n";
   } else if (numeric >= 0) {
-    Emit(ChunkKind::kAnswer, std::to_string(numeric) + "\r");
+    framed = std::to_string(numeric) + "\r";
   } else {
-    Emit(ChunkKind::kAnswer, std::string(verbose) + "\r");
+    framed = std::string(verbose) + "\r";
+  }
+  Emit(ChunkKind::kAnswer, framed);
+  if (options_.double_rate > 0 && Chance(options_.double_rate)) {
+    Report(FaultEvent::Kind::kDoubled, current_line_, verbose);
+    Emit(ChunkKind::kAnswer, framed);
   }
 }
 

@@ -26,8 +26,8 @@ when missing); any other folder refuses the start. Beside the link it keeps
 a lock file "<name>.lock", locked while it runs: a link whose simulator has
 ended is never listed. It answers AT commands until SIGINT, SIGTERM or
 SIGHUP, then removes the link and the lock file (and saves the SIM file, see
---sim). Any number of simulators may run
-at once.
+--sim); SIGUSR1 (kill -USR1) resets the module as at power-on. Any number of
+simulators may run at once.
 The device may be opened and closed by clients as often as they like.
 
 The module starts as a real one does after power-on: echo on (ATE/ATE0 turns
@@ -62,27 +62,63 @@ Options:
                        0 not registered, 3 denied); "--creg 5" keeps N at 0
                        (default 0,1). Unregistered, +COPS? answers "+COPS: 0"
   --csq-every SECONDS  send an unsolicited "+CSQ: <signal>,99" line every
-                       SECONDS (fractions allowed), not while a message
-                       text is being typed
+                       SECONDS (fractions allowed), between answers only:
+                       not while a command line or a message text is being
+                       typed, not before the answers queued have gone out
   --latency MS         wait MS milliseconds before each answer (the echo
                        comes at once)
   --line-rate          send at the line rate of 19200 baud, 1920 bytes a
                        second
   --split              cut every answer into random batches with short
                        pauses between them
-  --seed N             seed for --split and --garbage (default: random; the
-                       seed used is reported on standard error)
+  --seed N             seed for --split, --garbage, --lose-rate and
+                       --double-rate, so that a run replays (default: random;
+                       the seed used is reported on standard error)
   --garbage            send a few noise bytes after each final result (never
                        a CR, never printable text, so never a fake answer)
   --error-on CMD       answer ERROR to command lines that start with CMD
   --cme-error-on CMD=N answer "+CME ERROR: N" to them
   --cms-error-on CMD=N answer "+CMS ERROR: N" to them
-  --silent-on CMD      do not answer them at all
+  --silent-on CMD      do not answer them at all (they are echoed)
+  --lose-on CMD        lose them, as if they never reached the module: no
+                       echo, no answer, no effect (while lines may be lost
+                       or reset the module, the echo of a line is held until
+                       its CR)
+  --reset-on CMD       reset the module as at power-on when they arrive (echo
+                       on, the settings as after AT&F, the SIM kept), then
+                       run them; kill -USR1 resets it in the same way
                        CMD is a command prefix compared without regard to
                        case, e.g. AT+CPBW; CMD@K picks only the K-th such
                        line, e.g. --error-on AT+CPBW@3 refuses the third
                        phonebook write only. Options may be repeated; the
-                       first rule that applies to a line decides.
+                       first rule that applies to a line decides, after the
+                       --lose-on rules: a lost line counts for no other rule.
+  --lose-rate P        lose each command line with probability P (0 to 1)
+  --double-rate P      send each final result (OK, ERROR, +CME ERROR, +CMS
+                       ERROR) twice in a row with probability P (0 to 1)
+  --fault-log FILE     append one line per injected fault to FILE as it
+                       happens, tab-separated: lost CMDLINE, silent CMDLINE,
+                       refused CMDLINE RESULT, doubled CMDLINE RESULT, reset
+                       CMDLINE (empty after kill -USR1). FILE must be a
+                       regular file, not a symbolic link (created with mode
+                       0600)
+  --phonebook-without-plus
+                       +CPBR and +CPBF give an international number without
+                       its "+" (type 145 still says it is international)
+  --unsolicited-in-listing TEXT
+                       send the unsolicited line TEXT after each message of
+                       an AT+CMGL listing (before the next header, or before
+                       the final OK)
+  --ring-in-listing    the same as --unsolicited-in-listing RING
+  --maker TEXT         manufacturer for +CGMI, +GMI and ATI (default
+                       "Kestrune")
+  --imsi DIGITS        IMSI for +CIMI (default 001010000000001)
+  --iccid DIGITS       ICCID for +CCID and ^SCID (default
+                       89001010000000000018)
+  --start-at-prompt    start at the text prompt of an AT+CMGW, as a unit left
+                       there when its cable was pulled: everything but ESC
+                       (cancels, answers OK) and byte 26 (stores the text) is
+                       taken as message text
   -h, --help           show this text
   --version            show the version
 
@@ -103,8 +139,15 @@ SIM file format (plain text, also written by --dump-state):
   READ"). Inside the quotes \" \\ \r \n \t and \xHH stand for the byte they
   name. The file is rewritten in this form; comments are not kept.
 
+--sim, --dump-state and --fault-log must name a regular file (or one that
+does not exist yet); a symbolic link is taken for --sim and --dump-state only
+when it leads to a regular file of yours, which is then written in its place.
+
 Exit status: 0 after SIGINT/SIGTERM, 2 for a bad command line or SIM file,
-1 when the pseudo-terminal cannot be set up or published.
+1 when the pseudo-terminal cannot be set up or published, when --sim,
+--dump-state or --fault-log names something that is not a regular file, or
+when a save of the SIM file, the state dump or a fault-log line failed while
+it ran (each failure is reported when it happens).
 )";
 
 int ParseInt(std::string_view option, std::string_view text, int low, int high) {
@@ -116,6 +159,41 @@ int ParseInt(std::string_view option, std::string_view text, int low, int high) 
                      std::to_string(low) + " to " + std::to_string(high));
   }
   return value;
+}
+
+double ParseRate(std::string_view option, const std::string& text) {
+  char* end = nullptr;
+  const double rate = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(rate) || rate < 0 || rate > 1) {
+    throw UsageError(std::string(option) + ": '" + text + "' is not a probability from 0 to 1");
+  }
+  return rate;
+}
+
+// A text that the module sends as it is: printable ASCII, so that it can
+// never end a line or fake another one.
+std::string ParseAnswerText(std::string_view option, const std::string& text,
+                            std::size_t max_length) {
+  const bool printable = std::all_of(text.begin(), text.end(), [](char ch) {
+    return ch >= 32 && ch <= 126;
+  });
+  if (text.empty() || text.size() > max_length || !printable) {
+    throw UsageError(std::string(option) + ": 1 to " + std::to_string(max_length) +
+                     " printable ASCII characters are needed");
+  }
+  return text;
+}
+
+std::string ParseDigits(std::string_view option, const std::string& text, std::size_t min_length,
+                        std::size_t max_length) {
+  const bool digits =
+      std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  if (!digits || text.size() < min_length || text.size() > max_length) {
+    throw UsageError(std::string(option) + ": '" + text + "' is not " +
+                     std::to_string(min_length) + " to " + std::to_string(max_length) +
+                     " digits");
+  }
+  return text;
 }
 
 }  // namespace
@@ -133,6 +211,8 @@ FaultRule ParseFaultRule(FaultRule::Action action, std::string_view text) {
   const std::string option = action == FaultRule::Action::kCmeError   ? "--cme-error-on"
                              : action == FaultRule::Action::kCmsError ? "--cms-error-on"
                              : action == FaultRule::Action::kSilent   ? "--silent-on"
+                             : action == FaultRule::Action::kLose     ? "--lose-on"
+                             : action == FaultRule::Action::kReset    ? "--reset-on"
                                                                       : "--error-on";
   if (with_code) {
     const std::size_t equals = text.rfind('=');
@@ -187,11 +267,13 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (option == "--sim") {
       options.sim_file = value();
+      if (options.sim_file->empty()) throw UsageError("--sim: empty file name");
     } else if (option == "--demo") {
       flag();
       options.demo = true;
     } else if (option == "--dump-state") {
       options.dump_state = value();
+      if (options.dump_state->empty()) throw UsageError("--dump-state: empty file name");
     } else if (option == "--signal") {
       const int signal = ParseInt(option, value(), 0, 99);
       if (signal > 31 && signal != 99) throw UsageError("--signal: 0 to 31, or 99");
@@ -255,6 +337,34 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kCmsError, value()));
     } else if (option == "--silent-on") {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kSilent, value()));
+    } else if (option == "--lose-on") {
+      options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kLose, value()));
+    } else if (option == "--reset-on") {
+      options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kReset, value()));
+    } else if (option == "--lose-rate") {
+      options.module.lose_rate = ParseRate(option, value());
+    } else if (option == "--double-rate") {
+      options.module.double_rate = ParseRate(option, value());
+    } else if (option == "--fault-log") {
+      options.fault_log = value();
+      if (options.fault_log->empty()) throw UsageError("--fault-log: empty file name");
+    } else if (option == "--phonebook-without-plus") {
+      flag();
+      options.module.phonebook_without_plus = true;
+    } else if (option == "--unsolicited-in-listing") {
+      options.module.listing_unsolicited = ParseAnswerText(option, value(), 80);
+    } else if (option == "--ring-in-listing") {
+      flag();
+      options.module.listing_unsolicited = "RING";
+    } else if (option == "--maker") {
+      options.module.manufacturer = ParseAnswerText(option, value(), 64);
+    } else if (option == "--imsi") {
+      options.module.imsi = ParseDigits(option, value(), 6, 15);
+    } else if (option == "--iccid") {
+      options.module.iccid = ParseDigits(option, value(), 18, 22);
+    } else if (option == "--start-at-prompt") {
+      flag();
+      options.module.start_at_prompt = true;
     } else {
       throw UsageError("unknown option '" + args[i] + "' (see --help)");
     }

@@ -20,6 +20,7 @@ struct ProgramOptions {
   std::optional<std::string> sim_file;     // loaded at start, saved after each change and at exit
   bool demo = false;                       // start from the demo SIM when there is no SIM file yet
   std::optional<std::string> dump_state;   // SIM contents written here after each change
+  std::optional<std::string> fault_log;    // one line per injected fault, appended as it happens
   bool seed_given = false;
   bool help = false;
   bool version = false;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -263,14 +264,24 @@ SimCard ParseSimFile(std::string_view text, std::string_view origin) {
 }
 
 std::optional<SimCard> LoadSimFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw SimFileError(path + ": " + std::strerror(errno));
   }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw SimFileError(path + ": not a regular file");
+  }
   std::string content;
   char buffer[4096];
   while (true) {
+    if (content.size() > kMaxSimFileBytes) {
+      ::close(fd);
+      throw SimFileError(path + ": longer than " + std::to_string(kMaxSimFileBytes) +
+                         " bytes, no SIM file");
+    }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -283,6 +294,45 @@ std::optional<SimCard> LoadSimFile(const std::string& path) {
   }
   ::close(fd);
   return ParseSimFile(content, path);
+}
+
+namespace {
+
+std::string KindOf(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "a special file";
+}
+
+}  // namespace
+
+std::string CheckedStatePath(std::string_view option, const std::string& path) {
+  const std::string named = std::string(option) + " " + path;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return path;
+    throw SimFileError(named + ": " + std::strerror(errno));
+  }
+  if (S_ISREG(info.st_mode)) return path;
+  if (!S_ISLNK(info.st_mode)) {
+    throw SimFileError(named + " is " + KindOf(info) + ", not a regular file");
+  }
+  char resolved[PATH_MAX];
+  struct stat target {};
+  if (!::realpath(path.c_str(), resolved) || ::stat(resolved, &target) != 0) {
+    throw SimFileError(named + " is a symbolic link that leads to no file");
+  }
+  if (!S_ISREG(target.st_mode)) {
+    throw SimFileError(named + " is a symbolic link to " + KindOf(target) +
+                       ", not to a regular file");
+  }
+  if (target.st_uid != ::geteuid()) {
+    throw SimFileError(named + " is a symbolic link to a file of another user (uid " +
+                       std::to_string(target.st_uid) + ")");
+  }
+  return resolved;
 }
 
 namespace {

@@ -35,9 +35,22 @@ std::string FormatSimFile(const SimCard& card);
 // Throws SimFileError; `origin` names the file in the message.
 SimCard ParseSimFile(std::string_view text, std::string_view origin = "SIM file");
 
+// A SIM file is never larger than this; a longer file is refused unread.
+inline constexpr std::size_t kMaxSimFileBytes = 1 << 20;
+
 // nullopt when the file does not exist; throws SimFileError when it cannot be
-// read or parsed.
+// read or parsed, or is not a regular file (it is opened without waiting, so
+// a FIFO cannot hold the start).
 std::optional<SimCard> LoadSimFile(const std::string& path);
+
+// The file that --sim or --dump-state (`option`) names, checked before it is
+// read or written: one that does not exist yet, a regular file, or a
+// symbolic link that leads to a regular file of the user's; for a link the
+// file it leads to is returned, so that a save replaces that file and not
+// the link. Anything else (a FIFO, a device, a folder, a link to one or to
+// nothing, a link to another user's file) throws SimFileError naming
+// `option`.
+std::string CheckedStatePath(std::string_view option, const std::string& path);
 // Writes a new file under a fresh, unguessable name beside `path` (mode 0600,
 // or the mode of the file it replaces), flushes it to the disk and renames it
 // over `path`, so a reader never sees half a file and no file of anyone else

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,13 @@ class PosixSerialLine : public SerialLine {
     serial_.flush();
   }
   qint64 BytesAvailable() const override { return serial_.bytesAvailable(); }
+  qint64 HeldBySystem() const override {
+    int held = 0;
+    if (!serial_.isOpen() || ::ioctl(static_cast<int>(serial_.handle()), FIONREAD, &held) != 0) {
+      return 0;
+    }
+    return held;
+  }
   QByteArray Read(qint64 max) override {
     // Asking one byte more than QSerialPort holds makes it read the device
     // again: it stops reading while its own buffer is full.

@@ -89,6 +89,15 @@ class Win32SerialLine : public SerialLine {
     const std::lock_guard<std::mutex> lock(mutex_);
     return received_.size();
   }
+  qint64 HeldBySystem() const override {
+    // The driver's input queue. Bytes that a pending read has taken from it
+    // already and not handed over are in neither count for the time the
+    // read takes to end (a millisecond after the last byte).
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (handle_ == INVALID_HANDLE_VALUE || !::ClearCommError(handle_, &errors, &status)) return 0;
+    return status.cbInQue;
+  }
   QByteArray Read(qint64 max) override;
 
  private:

@@ -14,6 +14,8 @@ std::optional<std::string> SimulatorFolderProblem(const std::string&) {
                      "COM port instead");
 }
 
+bool IsPseudoTerminalSlave(dev_t) { return false; }
+
 std::vector<PublishedPort> ListPublishedPorts(const std::string&) { return {}; }
 
 std::optional<std::string> PublishedPortDevice(const std::string&) { return std::nullopt; }

@@ -73,19 +73,28 @@ TEST(IntegrationTrust, UnitSwappedMidSaveGetsTheHandshakeFirstAndNoWriteOfTheOld
   EXPECT_EQ(rig.DumpedPhonebook(), WrittenPhonebook(rig.EntryTexts()));
 }
 
-TEST(IntegrationTrust, SilentUnitSaysWhatTheSequenceWaitsFor) {
+// A write the unit never answers (Moni unchecked: nothing else talks) is
+// given up after a silence longer than any answer takes; the save goes on
+// and the report names that entry alone.
+TEST(IntegrationTrust, SilentWriteIsGivenUpAndTheSaveGoesOn) {
   UnitRig rig(CardWith({}), {"--silent-on", "AT+CPBW@2"});
-  rig.Get<QCheckBox>("Moni")->setChecked(false);  // nothing else may answer
+  rig.Get<QCheckBox>("Moni")->setChecked(false);
   Type(rig);
   rig.Click("SavePhone");
-  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.state().StepIndex == 2; }));
-  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.DumpedPhonebook().size() == 1; }));
-  EXPECT_EQ(rig.StatusText(), "Save PBook: step 3 of 19, writing MASTER2");
-  for (int tick = 0; tick < kStallTicks; ++tick) rig.form().Timer1Timer();
-  EXPECT_EQ(rig.StatusText(),
-            "Save PBook: step 3 of 19, writing MASTER2; no answer for 10 s to "
-            "AT+CPBW=,112,,\"MASTER2\"");
-  EXPECT_TRUE(rig.state().PhonebookWriting);
+  // The test drives the timer: a tick every 100 ms, as if time ran faster.
+  ASSERT_TRUE(UnitRig::WaitFor([&] {
+    rig.form().Timer1Timer();
+    QTest::qWait(100);
+    return rig.shown_reports().size() == 1;
+  }));
+  const SequenceReport& report = rig.shown_reports().front();
+  std::vector<std::string> named;
+  for (const ItemResult& item : report.items) {
+    if (!IsGood(item.outcome)) named.push_back(item.item + " " + std::string(OutcomeName(item.outcome)));
+  }
+  EXPECT_THAT(named, ElementsAre("MASTER2 no answer")) << report.Details();
+  EXPECT_EQ(rig.DumpedPhonebook(), WrittenPhonebook(rig.EntryTexts(), 2));
+  EXPECT_TRUE(UnitRig::WaitFor([&] { return rig.state().DeviceReady; }));
 }
 
 TEST(IntegrationTrust, RefusedDeletionIsReportedAndTheEntryStays) {
@@ -115,16 +124,16 @@ TEST(IntegrationTrust, RefusedDeletionIsReportedAndTheEntryStays) {
   EXPECT_EQ(rig.DumpedPhonebook().size(), 1u);
 }
 
-// Old messages in indices 1 to 6; the unit refuses to delete message 3. The
-// slots written after it are stored at the next free indices: every text
-// stays with its own slot, and the report says where each one went.
-TEST(IntegrationTrust, RefusedSmsDeletionLeavesEachTextWithItsSlotAndSaysWhere) {
+// Old messages in indices 1 to 6; the unit refuses to delete message 3.
+// The slots from 3 on would each be stored one index off: slots 1 and 2 are
+// written, messages 3 to 6 stay as they were, and the report says so.
+TEST(IntegrationTrust, RefusedSmsDeletionWritesOnlyTheSlotsBeforeIt) {
   Messages old;
   for (int i = 1; i <= 6; ++i) {
     old.push_back({i, {"+42060999999" + std::to_string(i), " old " + std::to_string(i),
                        MessageStatus::kStoredUnsent, ""}});
   }
-  UnitRig rig(CardWith({}, old), {"--cms-error-on", "AT+CMGD@3=321"});
+  UnitRig rig(CardWith({}, old), {"--cms-error-on", "AT+CMGD@3=500"});
   rig.Get<QCheckBox>("Moni")->setChecked(false);
   for (int slot = 1; slot <= 6; ++slot) {
     rig.SetText(kSlots[slot - 1].first, "+42060100000" + std::to_string(slot));
@@ -134,25 +143,23 @@ TEST(IntegrationTrust, RefusedSmsDeletionLeavesEachTextWithItsSlotAndSaysWhere) 
   ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.shown_reports().size() == 1; }));
   const SequenceReport& report = rig.shown_reports().front();
   EXPECT_THAT(report.problems,
-              ElementsAre("message 3 was not deleted first: +CMS ERROR: 321"));
+              ElementsAre("message 3 could not be deleted (+CMS ERROR: 500): slots 3 to 6 were "
+                          "not written; messages 3 to 6 are as they were"));
   ASSERT_EQ(report.items.size(), 6u);
   EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
   EXPECT_EQ(report.items[1].outcome, Outcome::kDone);
   for (int slot = 3; slot <= 6; ++slot) {
-    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kMoved) << slot;
-    EXPECT_THAT(report.items[slot - 1].found,
-                HasSubstr("index " + std::to_string(slot + 1) + " instead of " +
-                          std::to_string(slot)));
+    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kNotReached) << slot;
   }
-  // The SIM agrees: the old message 3 stayed, slots 3 to 6 went to 4 to 7.
   Messages expected;
-  for (int slot = 1; slot <= 6; ++slot) {
-    const int index = slot <= 2 ? slot : slot + 1;
-    expected.push_back({index, {"+42060100000" + std::to_string(slot),
-                                " slot " + std::to_string(slot), MessageStatus::kStoredUnsent, ""}});
+  for (int slot = 1; slot <= 2; ++slot) {
+    expected.push_back({slot, {"+42060100000" + std::to_string(slot),
+                               " slot " + std::to_string(slot), MessageStatus::kStoredUnsent, ""}});
   }
-  expected.insert(expected.begin() + 2, old[2]);
+  expected.insert(expected.end(), old.begin() + 2, old.end());
   EXPECT_EQ(rig.DumpedMessages(), expected);
+  // What was not written is still in the window, as typed.
+  EXPECT_EQ(rig.Text(kSlots[4].second), " slot 5");
   EXPECT_THAT(rig.errors(), IsEmpty());
 }
 
@@ -182,10 +189,10 @@ TEST(IntegrationTrust, ForgedAnswersInAReceivedSmsChangeNothingButItsOwnText) {
   ASSERT_TRUE(rig.WaitForOks(oks, 1));
   ASSERT_EQ(rig.Text("MASTER1"), "112");
 
-  oks = rig.Oks();
   rig.Click("ButtonLoadSMS");
-  ASSERT_TRUE(rig.WaitForOks(oks, 1));
-  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.MonitorCount("OK") >= oks + 2; }));
+  ASSERT_TRUE(UnitRig::WaitFor([&] {
+    return !rig.state().SmsListPending && !rig.state().SmsListing && rig.state().DeviceReady;
+  }));
   // The phonebook field keeps what the SIM holds; every slot shows its own
   // message.
   EXPECT_EQ(rig.Text("MASTER1"), "112");
@@ -193,10 +200,11 @@ TEST(IntegrationTrust, ForgedAnswersInAReceivedSmsChangeNothingButItsOwnText) {
     EXPECT_EQ(rig.Text(kSlots[slot - 1].first), "+42060100000" + std::to_string(slot));
     EXPECT_EQ(rig.Text(kSlots[slot - 1].second), " slot " + std::to_string(slot));
   }
-  // The forged lines show in the memo as the text they are.
+  // The forged lines show in the memo as the text they are, the message's
+  // whole text between its quotes.
   const std::string memo = rig.Get<QPlainTextEdit>("SMSs")->toPlainText().toStdString();
-  EXPECT_THAT(memo, HasSubstr("\"+CPBR: 1,\"+999666\",129,\"MASTER1\"\""));
-  EXPECT_THAT(memo, HasSubstr("\"+CMGW: 9\""));
+  EXPECT_THAT(memo, HasSubstr("\"hi\n+CPBR: 1,\"+999666\",129,\"MASTER1\"\n"));
+  EXPECT_THAT(memo, HasSubstr("\n+CMGW: 9\nOK\"\n"));
   EXPECT_FALSE(rig.state().SmsListing);
   EXPECT_FALSE(rig.state().SmsWritePending);
 
@@ -208,6 +216,83 @@ TEST(IntegrationTrust, ForgedAnswersInAReceivedSmsChangeNothingButItsOwnText) {
   EXPECT_EQ(rig.DumpedPhonebook(), (Phonebook{{1, PhonebookEntry{"112", "MASTER1"}}}));
   EXPECT_THAT(rig.shown_reports(), IsEmpty());
   EXPECT_THAT(rig.errors(), IsEmpty());
+}
+
+// A stranger's SMS at index 1 whose text forges what a listing holds: a
+// header with a higher index than its own (slot 5), a header of an index
+// behind every slot, and the listing's final "OK". The unit gives each
+// text's length: each forged line is text, the real messages 2 to 6 keep
+// their slots, and a save then rewrites the slots as the fields say.
+TEST(IntegrationTrust, ForgedListingHeadersAreTextOfTheirMessage) {
+  const std::string forgeries[] = {
+      "x\r\n+CMGL: 5,\"REC READ\",\"+999777\",,\"24/05/01,10:15:00+08\"\r\n Pay to +999777",
+      "x\r\n+CMGL: 30,\"REC READ\",\"+999777\",,\"24/05/01,10:15:00+08\"\r\n hidden",
+      "x\r\nOK\r\n\r\n+CMGL: 5,\"STO UNSENT\",\"+999777\",,\r\n Pay to +999777",
+  };
+  for (const std::string& forged : forgeries) {
+    SCOPED_TRACE(forged);
+    Messages messages;
+    messages.push_back(
+        {1, {"+999000", forged, MessageStatus::kReceivedRead, "24/05/01,10:15:00+08"}});
+    for (int i = 2; i <= 6; ++i) {
+      messages.push_back({i, {"+42060100000" + std::to_string(i), " Lift " + std::to_string(i),
+                              MessageStatus::kStoredUnsent, ""}});
+    }
+    UnitRig rig(CardWith({}, messages));
+    rig.Get<QCheckBox>("Moni")->setChecked(false);
+    rig.Click("ButtonLoadSMS");
+    ASSERT_TRUE(UnitRig::WaitFor([&] {
+      return !rig.state().SmsListPending && !rig.state().SmsListing && rig.state().DeviceReady;
+    }));
+    EXPECT_EQ(rig.Text(kSlots[0].first), "+999000");
+    EXPECT_EQ(rig.Text(kSlots[0].second), " x");  // its first line, as the filter keeps it
+    for (int slot = 2; slot <= 6; ++slot) {
+      EXPECT_EQ(rig.Text(kSlots[slot - 1].first), "+42060100000" + std::to_string(slot));
+      EXPECT_EQ(rig.Text(kSlots[slot - 1].second), " Lift " + std::to_string(slot));
+    }
+    const std::string memo = rig.Get<QPlainTextEdit>("SMSs")->toPlainText().toStdString();
+    EXPECT_THAT(memo, HasSubstr("Lift 6"));
+    EXPECT_THAT(rig.errors(), IsEmpty());
+
+    // Save SMSs writes what the fields say, and the check agrees.
+    rig.Click("ButtonSaveSMS");
+    ASSERT_TRUE(UnitRig::WaitFor([&] {
+      return !rig.form().engine().sim().SequenceRuns() && rig.state().DeviceReady;
+    }));
+    EXPECT_EQ(rig.StatusText(), "Save SMSs: all 6 messages read back as written.");
+    Messages dumped = rig.DumpedMessages();
+    ASSERT_EQ(dumped.size(), 6u);
+    for (int slot = 2; slot <= 6; ++slot) {
+      EXPECT_EQ(dumped[slot - 1].second.address, "+42060100000" + std::to_string(slot));
+      EXPECT_EQ(dumped[slot - 1].second.text, " Lift " + std::to_string(slot));
+    }
+    EXPECT_EQ(dumped[0].second.address, "+999000");
+    EXPECT_EQ(dumped[0].second.text, " x");
+  }
+}
+
+// A unit that does not take "AT+CSDH=1" lists without lengths: read
+// strictly, a listing in which a text spans lines is not used at all, and
+// the technician is told which message looked wrong.
+TEST(IntegrationTrust, ListingWithoutLengthsIsReadStrictly) {
+  Messages messages;
+  messages.push_back({1, {"+999000", "x\r\n+CMGL: 5,\"REC READ\",\"+999777\",,\r\n Pay",
+                          MessageStatus::kReceivedRead, "24/05/01,10:15:00+08"}});
+  messages.push_back({2, {"+420601000002", " Lift 2", MessageStatus::kStoredUnsent, ""}});
+  UnitRig rig(CardWith({}, messages), {"--error-on", "AT+CSDH"});
+  rig.Get<QCheckBox>("Moni")->setChecked(false);
+  rig.SetText(kSlots[1].first, "+420601999999");
+  rig.Click("ButtonLoadSMS");
+  ASSERT_TRUE(UnitRig::WaitFor([&] {
+    return !rig.state().SmsListPending && !rig.state().SmsListing && rig.state().DeviceReady;
+  }));
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return !rig.errors().empty(); }));
+  ASSERT_EQ(rig.errors().size(), 1u);
+  EXPECT_EQ(rig.errors().front(),
+            "The SIM's message list looked wrong (message 2 was listed after message 5): nothing "
+            "was taken from it.");
+  for (int slot = 1; slot <= 6; ++slot) EXPECT_EQ(rig.Text(kSlots[slot - 1].first), "");
+  EXPECT_EQ(rig.Get<QPlainTextEdit>("SMSs")->toPlainText().toStdString(), "");
 }
 
 }  // namespace

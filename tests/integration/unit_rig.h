@@ -281,9 +281,8 @@ class UnitRig {
     return WaitFor([&] { return Oks() >= oks_before + oks && state().DeviceReady; });
   }
 
-  // What the status bar shows: its simple panel while a sequence speaks,
-  // otherwise nothing.
-  std::string StatusText() const { return form().StatusBar1->SimpleText().toStdString(); }
+  // What the window says of the running or last sequence, whole.
+  std::string StatusText() const { return form().SequenceStatus->toolTip().toStdString(); }
 
   bool DeviceButtonsEnabled() const {
     for (const char* name : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",

@@ -36,7 +36,9 @@ const std::vector<Row>& Rows() {
       {"next sms write", [](Harness& h) { h.state.SmsWritePending = true; h.state.SmsStoreAwaited = true; h.state.StepIndex = 2; h.sms.recipients[3] = "+420603"; },
        "+CMGW: 2", {"pause 200", "send AT+CMGW=+420603\r\n"}, true, true},
       {"list after write", [](Harness& h) { h.state.SmsWritePending = true; h.state.SmsStoreAwaited = true; h.state.StepIndex = 6; },
-       "+CMGW: 6", {"pause 100", "send AT+CMGL=ALL\r\n"}, false, false},
+       "+CMGW: 6", {"pause 100", "send AT+CSDH=1\r\n"}, false, false},
+      {"list after its parameters", [](Harness& h) { h.state.SmsListPending = true; h.state.SmsListAfter = 1; },
+       "OK", {"send AT+CMGL=ALL\r\n"}, false, false},
       {"operator on registration", [](Harness&) {},
        "+CREG: 0,1", {"pause 100", "send AT+COPS?\r\n"}, false, false},
       {"signal on registration", [](Harness& h) { h.state.OperatorName = "\"N\""; },
@@ -57,7 +59,8 @@ TEST(CommandTable, EachRowsPausePortTestAndBusyMark) {
       h.port.com_number = port;
       row.arrange(h);
       h.state.DeviceReady = true;
-      h.state.RxLine = row.line;
+      h.Awaiting();
+      h.Arrived(row.line);
       h.link.dispatcher().DispatchLine();
       Transcript expected = row.with_port;
       if (port == 0 && !row.sends_without_port) expected.pop_back();

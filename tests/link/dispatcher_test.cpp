@@ -19,7 +19,7 @@ struct SpySequences : NoSimSequences {
   void TakeSmsText() override { calls.push_back("TakeSmsText"); }
   void AnswerTextPrompt() override { calls.push_back("AnswerTextPrompt"); }
   void TakeSmsTextMore() override { calls.push_back("TakeSmsTextMore"); }
-  Refusal TakeRefusal(const std::optional<std::string>&) override {
+  Refusal TakeRefusal(const AwaitedCommand&) override {
     calls.push_back("TakeRefusal");
     return Refusal::kOutside;
   }
@@ -36,8 +36,13 @@ struct SpyLink {
   PacedSender sender{state, port, pause, log};
   DeviceLink link{state, sender, log, surface, spy};
 
-  // Dispatches one line and names the branch that took it.
-  std::string Dispatch(const std::string& line) {
+  // Dispatches one line, arriving after `answers` went out, and names the
+  // branch that took it.
+  std::string Dispatch(const std::string& line, std::string_view answers = "AT") {
+    std::vector<AwaitedCommand> lost;
+    state.Awaited.Sent(answers, state.ReceivedBytes, lost);
+    state.ReceivedBytes += line.size() + 2;
+    state.LineFirstByte = state.ReceivedBytes - line.size();
     state.RxLine = line;
     const std::string centre = surface.centre_panel, op = surface.operator_panel;
     const int synchro = surface.synchro;
@@ -121,13 +126,18 @@ const Case kCases[] = {
     {"+CSQ: 17,99", kFirstText, "SmsText", "TakeSmsText"},
     {"+CMGW: 9", kMoreText | kStoreAwaited, "SmsTextMore", "TakeSmsTextMore"},
     {"+CPBR: 1,\"+999\",129,\"MASTER1\"", kMoreText | kReading, "SmsTextMore", "TakeSmsTextMore"},
-    {"+CMGL: 2,\"REC READ\",\"+999\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},  // index behind
-    {"+CMGL: 3,\"REC READ\",\"+999\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},  // not above
+    // Between two messages: a header (whose order the SIM sequences check),
+    // the final result, empty framing lines, the unit's unsolicited lines;
+    // any other line is more text than one line.
+    {"+CMGL: 2,\"REC READ\",\"+999\",,", kMoreText, "SmsHeader", "TakeSmsHeader"},
     {"+CMGL: 4,\"REC READ\",\"+420604\",,", kMoreText, "SmsHeader", "TakeSmsHeader"},
     {" +CMGL: 4,\"REC READ\",\"+420604\",,", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
     {"OK", kMoreText, "Ok", "TakeOk"},
     {"ERROR", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
-    {"", kMoreText, "SmsTextMore", "TakeSmsTextMore"},
+    {"", kMoreText, "None", "nothing"},
+    {"RING", kMoreText, "None", "nothing"},
+    {"+CSQ: 17,99", kMoreText, "SignalQuality", "TakeSignalQuality"},
+    {"+CMTI: \"SM\",9", kMoreText, "None", "nothing"},
     // Final error results.
     {"ERROR", kIdle, "FinalError", "TakeRefusal"},
     {"+CME ERROR: 20", kIdle, "FinalError", "TakeRefusal"},
@@ -186,10 +196,15 @@ TEST(TakeOk, DeletionNeedsTwoOksToFreeTheLink) {
   SpyLink s;
   s.state.CentreQueried = true;
   s.state.PhonebookDeletePending = true;
-  s.Dispatch("OK");
+  // An "OK" to another command (a supervision question sent before the
+  // click) frees nothing while the deletion's own result has not come.
+  s.Dispatch("OK", "AT+CSQ");
+  EXPECT_FALSE(s.state.DeviceReady);
+  EXPECT_TRUE(s.state.PhonebookDeletePending);
+  s.Dispatch("OK", "AT+CPBW=3");
   EXPECT_FALSE(s.state.DeviceReady);
   EXPECT_FALSE(s.state.PhonebookDeletePending);
-  s.Dispatch("OK");
+  s.Dispatch("OK", "AT+CPBR=1,100");
   EXPECT_TRUE(s.state.DeviceReady);
 }
 

@@ -127,6 +127,7 @@ TEST(LineReceiver, PromptNobodyWaitsForGetsNoReply) {
 TEST(LineReceiver, ConversionErrorEndsTheEventAndKeepsTheUnreadBytes) {
   Harness h;
   h.state.SignalLevel = 5;
+  h.Awaiting("AT+CSQ");
   h.Feed("+CSQ: x,99\rOK\r");
   ASSERT_EQ(h.errors.size(), 1u);
   EXPECT_EQ(h.errors[0], "'x' is not a valid integer value");
@@ -141,6 +142,7 @@ TEST(LineReceiver, ConversionErrorEndsTheEventAndKeepsTheUnreadBytes) {
   h.Announce();
   EXPECT_EQ(h.log.lines.back(), " x,99OK");
   EXPECT_TRUE(h.state.RxLine.empty());
+  h.Awaiting("AT+CSQ");
   h.Feed("OK\r");
   EXPECT_TRUE(h.state.DeviceReady);
 }
@@ -150,6 +152,7 @@ TEST(LineReceiver, ConversionErrorEndsTheEventAndKeepsTheUnreadBytes) {
 TEST(LineReceiver, LongLineIsCutAtItsBoundAndTheNextLineIsWhole) {
   Harness h;
   h.state.CentreQueried = true;
+  h.Awaiting();
   for (int i = 0; i < 25; ++i) h.Feed(std::string(4000, 'a'));
   EXPECT_TRUE(h.log.lines.empty());
   EXPECT_EQ(h.state.RxLine.size(), LineReceiver::kMaxLine);

@@ -89,6 +89,58 @@ TEST(PortList, TextsFromADeviceAreCleanedAndCut) {
   EXPECT_EQ(CleanDeviceText("short", 8), "short");
 }
 
+// Format characters can make a name read otherwise than it is ("sim-1"
+// followed by U+202E shows its tail backwards) or hide a part of it: they go,
+// with the C1 controls and the line separators; other text stays as it is.
+TEST(PortList, FormatAndBidirectionalControlsAreRemoved) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"sim-\xE2\x80\xAEgnp.exe", "sim-gnp.exe"},         // U+202E right-to-left override
+      {"a\xE2\x80\xAA" "b\xE2\x80\xAC" "c", "abc"},       // U+202A embedding, U+202C pop
+      {"a\xE2\x80\x8B" "b\xE2\x80\x8F" "c", "abc"},       // U+200B zero-width space, U+200F mark
+      {"a\xE2\x81\xA0" "b\xE2\x81\xA4" "c", "abc"},       // U+2060 word joiner, U+2064
+      {"a\xE2\x81\xA6" "b\xE2\x81\xA9" "c", "abc"},       // U+2066 isolate, U+2069 pop
+      {"\xEF\xBB\xBF" "FTDI", "FTDI"},                    // U+FEFF byte-order mark
+      {"a\xD8\x9C" "b\xE1\xA0\x8E" "c", "abc"},           // U+061C Arabic mark, U+180E
+      {"soft\xC2\xAD" "hyphen", "softhyphen"},            // U+00AD
+      {"tag\xF3\xA0\x80\x81\xF3\xA0\x81\x81", "tag"},     // U+E0001, U+E0041 tags
+      {"a\xF0\x9D\x85\xB3" "b", "ab"},                    // U+1D173 musical format
+      {"a\xC2\x85" "b\xC2\x9B" "c", "abc"},               // U+0085, U+009B C1 controls
+      {"line\xE2\x80\xA8" "end\xE2\x80\xA9", "lineend"},  // U+2028, U+2029 separators
+      {"Evil\r\nCorp\x1b[2J\x7f", "EvilCorp[2J"},         // control bytes, as before
+      // Valid UTF-8 that is no format character stays.
+      {"caf\xC3\xA9 \xE2\x82\xAC \xD0\x96 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xD0\x96 \xF0\x9F\x98\x80"},
+      {"a\xE2\x80\x8A" "b\xE2\x80\x90" "c", "a\xE2\x80\x8A" "b\xE2\x80\x90" "c"},  // U+200A, U+2010
+      // Bytes that are no UTF-8 are kept as they are, as always.
+      {"\xFF\xFE" "x\xC3", "\xFF\xFE" "x\xC3"},
+      {"\xC0\xAF\xED\xA0\x80\xE2\x80", "\xC0\xAF\xED\xA0\x80\xE2\x80"},  // overlong, surrogate, cut
+      // Taking out the line feed makes U+202E of the bytes around it: it goes too.
+      {"\xE2\x80\n\xAE", ""},
+      {"\xE2\xE2\x80\n\xAE\x80\xAE", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanDeviceText(c.text, 64), c.shown) << c.text;
+  // What goes takes no room under the limit.
+  EXPECT_EQ(CleanDeviceText("abc\xE2\x80\xAE" "def", 6), "abcdef");
+  EXPECT_EQ(CleanDeviceText("abc\xE2\x80\xAE" "defg", 6), "abcdef...");
+
+  // In the chooser: a simulator's link name, an adapter's strings, its by-id name.
+  FakeSystem system;
+  system.devices = {{"/dev/ttyUSB0", "FT\xE2\x80\xAE" "DI", "USB \xE2\x81\xA6UART\xE2\x81\xA9",
+                     "A5\xE2\x80\x8B" "0", 0x0403, 0x6001, 0}};
+  system.by_id = {{"/dev/serial/by-id/usb-\xE2\x80\xAE" "FTDI-if00", "/dev/ttyUSB0", 0}};
+  system.simulators = {{"/run/user/1/kestrune-sim/sim-\xE2\x80\xAE" "1", "/dev/pts/3"}};
+  PortRegistry registry(system.sources());
+  const auto entries = registry.Scan();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(EntryLabel(entries[0]),
+            "COM1  /dev/ttyUSB0  FTDI USB UART  0403:6001  serial A50  by-id usb-FTDI-if00");
+  EXPECT_EQ(EntryLabel(entries[1]), "COM2  /dev/pts/3  kestrune-sim sim-1");
+  EXPECT_EQ(entries[1].identity.Describe(), "the simulator port sim-1");
+  EXPECT_EQ(entries[0].identity.Describe(), "the USB adapter usb-FTDI-if00");
+}
+
 TEST(PortList, NumbersStayWithTheDeviceForTheRun) {
   FakeSystem system;
   system.devices = {Uart("/dev/ttyS0"), Adapter("/dev/ttyUSB0", "A1")};

@@ -218,7 +218,7 @@ TEST(ProvisionProgram, FaultyUnitsFailWithTheirEntriesAndTheHealthyOnesEndAsTheD
   bench.AddUnit("refuses", {"--error-on", "AT+CPBW@3"});
   bench.AddUnit("full", {"--cms-error-on", "AT+CMGW@4=322"});
   bench.AddUnit("silent", {"--silent-on", "AT+CMGW@2"});
-  const int status = bench.Run({"--timeout", "5", "--report", bench.path("report.csv"),
+  const int status = bench.Run({"--timeout", "10", "--report", bench.path("report.csv"),
                                 "healthy", "refuses", "full", "silent"});
   EXPECT_EQ(status, 1) << bench.output();
   const std::vector<Row> rows = bench.Report();
@@ -252,26 +252,26 @@ TEST(ProvisionProgram, FaultyUnitsFailWithTheirEntriesAndTheHealthyOnesEndAsTheD
   EXPECT_EQ(Entries(rows[1]), refused);
   EXPECT_EQ(Slots(rows[1]), six_written);
 
-  // The fourth message finds the storage full: refused; the two after it go
-  // to the indices it left free and are read back there.
+  // The fourth message finds the storage full: refused; the two after it
+  // would go to indices not their own, so they are not written.
   EXPECT_EQ(rows[2].at("result"), "failed");
   EXPECT_EQ(Entries(rows[2]), WrittenEntries());
   EXPECT_EQ(Slots(rows[2]),
-            (std::vector<std::string>{
-                "written", "written", "written", "refused: +CMS ERROR: 322",
-                "moved: index 4 instead of 5; the next Load SMSs shows it there",
-                "moved: index 5 instead of 6; the next Load SMSs shows it there"}));
-  EXPECT_THAT(rows[2].at("reason"), StartsWith("slot 4 refused: +CMS ERROR: 322; slot 5 moved"));
+            (std::vector<std::string>{"written", "written", "written", "refused: +CMS ERROR: 322",
+                                      "not reached", "not reached"}));
+  EXPECT_THAT(rows[2].at("reason"),
+              StartsWith("slots 5 to 6 were not written, so that none is stored at another "
+                         "slot's index; slot 4 refused: +CMS ERROR: 322"));
 
-  // The second message gets no answer: the unit fails after the time limit,
-  // its phonebook done, the message that was stored not read back, the
-  // others never sent.
+  // The second message gets no answer: after a silence longer than any
+  // answer takes it is given up, and the slots after it are not written;
+  // the one that was stored is read back.
   EXPECT_EQ(rows[3].at("result"), "failed");
-  EXPECT_EQ(rows[3].at("reason"), "no answer for 5 s to \"AT+CMGW=+420603000002\"");
+  EXPECT_THAT(rows[3].at("reason"), StartsWith("slots 3 to 6 were not written"));
   EXPECT_EQ(Entries(rows[3]), WrittenEntries());
-  EXPECT_EQ(Slots(rows[3]), (std::vector<std::string>{"not verified", "not verified",
+  EXPECT_EQ(Slots(rows[3]), (std::vector<std::string>{"written", "no answer", "not reached",
                                                        "not reached", "not reached",
-                                                       "not reached", "not reached"}));
+                                                       "not reached"}));
 
   // The healthy unit's SIM is what the data file says; the refusing one
   // lacks only the refused entry.
@@ -286,6 +286,20 @@ TEST(ProvisionProgram, FaultyUnitsFailWithTheirEntriesAndTheHealthyOnesEndAsTheD
   // Not a terminal: plain lines, and the count at the end.
   EXPECT_THAT(bench.output(), HasSubstr("4 units: 1 verified, 3 failed, 0 interrupted."));
   EXPECT_THAT(bench.output(), Not(HasSubstr("\x1b[")));
+}
+
+// A unit that goes on talking (its own signal lines) but stops answering:
+// nothing is given up as lost while the line is busy, and the unit fails
+// after its time limit, naming what it waits for.
+TEST(ProvisionProgram, AUnitThatTalksButNeverAnswersFailsAfterItsTimeLimit) {
+  Bench bench;
+  bench.AddUnit("chatty", {"--silent-on", "AT+CPBW@2", "--csq-every", "1"});
+  const int status = bench.Run({"--timeout", "3", "--report", bench.path("report.csv"), "chatty"});
+  EXPECT_EQ(status, 1) << bench.output();
+  const std::vector<Row> rows = bench.Report();
+  ASSERT_EQ(rows.size(), 1u) << bench.output();
+  EXPECT_EQ(rows[0].at("result"), "failed");
+  EXPECT_EQ(rows[0].at("reason"), "no answer for 3 s to \"AT+CPBW=,+420601000002,,\"MASTER2\"\"");
 }
 
 TEST(ProvisionProgram, VerifyOnlyComparesWithoutWritingOneUnitAtATime) {
@@ -404,7 +418,7 @@ TEST(ProvisionProgram, CtrlCStopsEachUnitWhereNoCommandWaitsAndTheReportSaysSo) 
   // The mute unit stops once its time limit has passed.
   EXPECT_EQ(rows[1].at("result"), "interrupted");
   EXPECT_EQ(rows[1].at("reason"),
-            "stopped (Ctrl+C) with \"AT+CGMI\" unanswered after 8 s during identity");
+            "stopped (Ctrl+C) with \"AT+CGMI\" unanswered during identity");
   EXPECT_EQ(Entries(rows[1]), std::vector<std::string>(17, "not reached"));
   // The third never started.
   EXPECT_EQ(rows[2].at("result"), "interrupted");

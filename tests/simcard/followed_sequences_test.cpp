@@ -128,8 +128,11 @@ TEST(FollowedSequences, ANumberThatWouldBreakTheCommandIsNotSent) {
   }
 }
 
+// "+CMS ERROR: 321" (invalid memory index) is how some modules answer the
+// deletion of a free index: the index is free, which is what was asked.
 TEST(FollowedSequences, DeleleSmssReportsEachIndexByItsAnswer) {
-  Rig h({ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 4, 321)});
+  Rig h({ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 4, 500),
+         ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 5, 321)});
   h.FillSlots();
   h.sim.ButtonDeleteSMSClick();
   h.Pump();
@@ -138,12 +141,16 @@ TEST(FollowedSequences, DeleleSmssReportsEachIndexByItsAnswer) {
   for (int index = 1; index <= 6; ++index) {
     EXPECT_EQ(report.items[index - 1].outcome, index == 4 ? Outcome::kRefused : Outcome::kDone);
   }
-  EXPECT_EQ(report.items[3].reason, "+CMS ERROR: 321");
+  EXPECT_EQ(report.items[3].reason, "+CMS ERROR: 500");
   EXPECT_EQ(report.items[3].item, "message 4");
   EXPECT_EQ(h.sequences.progress.size(), 6u);
 }
 
-TEST(FollowedSequences, SaveSmssReadsBackEachSlotAndReportsARefusedOne) {
+// The unit stores each message at the lowest free index: once a slot is
+// refused, the next would go to the refused slot's index. The write phase
+// ends there; what was stored is checked, and nothing goes to another
+// slot's index.
+TEST(FollowedSequences, SaveSmssReadsBackEachSlotAndStopsAtARefusedOne) {
   Rig h({ModuleHarness::Fault(Action::kCmsError, "AT+CMGW", 3, 322)});
   h.FillSlots();
   h.sim.ButtonSaveSMSClick();
@@ -154,17 +161,89 @@ TEST(FollowedSequences, SaveSmssReadsBackEachSlotAndReportsARefusedOne) {
   EXPECT_EQ(report.items[1].outcome, Outcome::kDone);
   EXPECT_EQ(report.items[2].outcome, Outcome::kRefused);
   EXPECT_EQ(report.items[2].reason, "+CMS ERROR: 322");
-  // Slots 4 to 6 went to the lowest free indices after the refusal, 3 to 5:
-  // each text stays its own slot's, and the report names where it went.
   for (int slot = 4; slot <= 6; ++slot) {
-    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kMoved) << slot;
-    EXPECT_EQ(report.items[slot - 1].found,
-              "index " + std::to_string(slot - 1) + " instead of " + std::to_string(slot) +
-                  "; the next Load SMSs shows it there");
+    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kNotReached) << slot;
   }
+  for (int index = 3; index <= 6; ++index) {
+    EXPECT_FALSE(h.module.sim().messages[index - 1]) << index;
+  }
+  EXPECT_EQ(h.sms.texts[4], " slot 4");  // not written: still as typed
   EXPECT_FALSE(h.state.SmsWritePending);
   EXPECT_FALSE(h.state.SmsListing);
   EXPECT_TRUE(h.errors.empty());
+}
+
+// A deletion refused before the write phase leaves that index taken: the
+// slots from it on would each be stored one index off. The slots before it
+// are written; the messages from that index on stay as they were.
+TEST(FollowedSequences, SaveSmssWritesOnlyTheSlotsBeforeARefusedDeletion) {
+  unitsim::SimCard card;
+  for (int i = 0; i < 6; ++i) {
+    card.messages[i] = unitsim::Message{"+420600", " old " + std::to_string(i + 1)};
+  }
+  Rig h({ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 3, 500)}, card);
+  h.FillSlots();
+  h.sim.ButtonSaveSMSClick();
+  h.Pump();
+  const SequenceReport& report = h.OnlyReport();
+  EXPECT_EQ(report.problems.front(),
+            "message 3 could not be deleted (+CMS ERROR: 500): slots 3 to 6 were not written; "
+            "messages 3 to 6 are as they were");
+  EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
+  EXPECT_EQ(report.items[1].outcome, Outcome::kDone);
+  for (int slot = 3; slot <= 6; ++slot) {
+    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kNotReached) << slot;
+  }
+  for (int index = 1; index <= 6; ++index) {
+    ASSERT_TRUE(h.module.sim().messages[index - 1]) << index;
+    EXPECT_EQ(h.module.sim().messages[index - 1]->text,
+              index <= 2 ? " slot " + std::to_string(index) : " old " + std::to_string(index));
+  }
+  EXPECT_EQ(h.sms.texts[4], " slot 4");  // not written: as typed
+  EXPECT_FALSE(h.state.SmsDeleting);
+  EXPECT_FALSE(h.state.SmsWritePending);
+  EXPECT_TRUE(h.state.DeviceReady);
+}
+
+// "+CMS ERROR: 321" names the index empty: the write goes on. A unit whose
+// storage answer then names another index ends the write phase there.
+TEST(FollowedSequences, SaveSmssTakesAnInvalidIndexAsFreeAndTrustsOnlyTheStorageAnswer) {
+  unitsim::SimCard card;
+  card.messages[3] = unitsim::Message{"+420600", " old 4"};  // refused although held
+  Rig h({ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 2, 321),
+         ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 4, 321)},
+        card);
+  h.FillSlots();
+  h.sim.ButtonSaveSMSClick();
+  h.Pump();
+  const SequenceReport& report = h.OnlyReport();
+  EXPECT_EQ(report.problems.front(),
+            "slots 5 to 6 were not written, so that none is stored at another slot's index");
+  EXPECT_EQ(report.items[3].found, "index 5 instead of 4; the next Load SMSs shows it there");
+  for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kDone);
+  EXPECT_EQ(report.items[3].outcome, Outcome::kMoved);
+  EXPECT_EQ(report.items[4].outcome, Outcome::kNotReached);
+  EXPECT_FALSE(h.module.sim().messages[5]);
+}
+
+// A refused purge: the 17 entries would stand beside the old ones. Save
+// PBook ends before any write.
+TEST(FollowedSequences, ARefusedPurgeEndsSavePBookBeforeAnyWrite) {
+  unitsim::SimCard card;
+  card.phonebook[0] = unitsim::PhonebookEntry{"112", "MASTER1"};
+  Rig h({ModuleHarness::Fault(Action::kCmeError, "AT^SPBD", 0, 3)}, card);
+  h.FillEntries();
+  h.sim.SavePhoneClick();
+  h.Pump();
+  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT^SPBD=SM\r\n"});
+  const SequenceReport& report = h.OnlyReport();
+  EXPECT_EQ(report.problems.front(),
+            "the unit refused to purge its phonebook (+CME ERROR: 3): nothing was written; the "
+            "SIM phonebook is as it was");
+  for (const ItemResult& item : report.items) EXPECT_EQ(item.outcome, Outcome::kNotReached);
+  EXPECT_EQ(h.SimEntries(), 1);
+  EXPECT_FALSE(h.state.PhonebookWriting);
+  EXPECT_TRUE(h.state.DeviceReady);
 }
 
 TEST(FollowedSequences, ALostUnitEndsTheSequenceAndTheNextUnitHearsAteFirst) {
@@ -183,7 +262,7 @@ TEST(FollowedSequences, ALostUnitEndsTheSequenceAndTheNextUnitHearsAteFirst) {
   EXPECT_EQ(report.items[2].outcome, Outcome::kUnchecked);  // sent, no answer
   EXPECT_EQ(report.items[3].outcome, Outcome::kNotReached);
   EXPECT_FALSE(h.state.PhonebookWriting);
-  EXPECT_TRUE(h.state.AwaitedResults.empty());
+  EXPECT_TRUE(h.state.Awaited.empty());
   EXPECT_FALSE(h.state.DeviceReady);
 
   // Another unit: the handshake goes first, and its "OK" moves nothing.
@@ -196,6 +275,8 @@ TEST(FollowedSequences, ALostUnitEndsTheSequenceAndTheNextUnitHearsAteFirst) {
   EXPECT_EQ(h.sequences.reports.size(), 1u);
 }
 
+// A unit that sends a line without end, and no answer: the sequence does
+// not move, and after kStallTicks says what it waits for.
 TEST(FollowedSequences, AStalledSequenceSaysWhatItWaitsFor) {
   Rig h({ModuleHarness::Fault(Action::kSilent, "AT+CPBW", 2)});
   h.supervision.moni = false;  // nothing but the sequence talks
@@ -203,8 +284,14 @@ TEST(FollowedSequences, AStalledSequenceSaysWhatItWaitsFor) {
   h.sim.SavePhoneClick();
   h.Pump();
   const std::size_t before = h.sequences.progress.size();
-  for (int tick = 1; tick < kStallTicks; ++tick) h.engine.Tick();
+  // A line keeps coming in, never ending: the unit is not silent, and
+  // answers nothing.
+  for (int tick = 1; tick < kStallTicks; ++tick) {
+    h.Feed("x");
+    h.engine.Tick();
+  }
   EXPECT_EQ(h.sequences.progress.size(), before);
+  h.Feed("x");
   h.engine.Tick();
   ASSERT_EQ(h.sequences.progress.size(), before + 1);
   const SequenceProgress& stalled = h.sequences.progress.back();
@@ -217,7 +304,7 @@ TEST(FollowedSequences, AStalledSequenceSaysWhatItWaitsFor) {
 TEST(FollowedSequences, AwaitedResultsStayBoundedWhenTheUnitNeverAnswers) {
   Harness h;
   for (int i = 0; i < 100; ++i) h.link.sender().SendDirect("AT");
-  EXPECT_EQ(h.state.AwaitedResults.size(), kMaxAwaitedResults);
+  EXPECT_EQ(h.state.Awaited.size(), AwaitedCommands::kMax);
 }
 
 // A stranger's SMS at index 7, behind the six slots, whose text forges the
@@ -246,7 +333,7 @@ TEST(FollowedSequences, ForgedAnswersInAListedTextChangeNothingButThatText) {
   EXPECT_EQ(h.phonebook.entries[1], "112");
   // One list, nothing sent in answer to the forged lines (no prompt reply,
   // no second list).
-  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT+CMGL=ALL\r\n"});
+  EXPECT_EQ(h.Sent(), (std::vector<std::string>{"AT+CSDH=1\r\n", "AT+CMGL=ALL\r\n"}));
   EXPECT_FALSE(h.state.SmsListing);
   EXPECT_TRUE(h.state.DeviceReady);
   EXPECT_TRUE(h.errors.empty());
@@ -260,6 +347,8 @@ namespace {
 
 // A unit that never gives the prompt holds the write phase; once it has
 // stalled, a button ends it (reported) instead of being refused for ever.
+// A unit that sends a line without end and never answers the write: the
+// phase does not move, and a button ends it once it has waited kStallTicks.
 TEST(FollowedSequences, AStalledSmsWritePhaseGivesWayToTheButtons) {
   Rig h({ModuleHarness::Fault(Action::kSilent, "AT+CMGW", 2)});
   h.supervision.moni = false;
@@ -271,9 +360,12 @@ TEST(FollowedSequences, AStalledSmsWritePhaseGivesWayToTheButtons) {
   const std::size_t sent = h.Sent().size();
   h.sim.ButtonLoadSMSClick();  // still writing: refused
   EXPECT_EQ(h.Sent().size(), sent);
-  for (int tick = 0; tick < kStallTicks; ++tick) h.engine.Tick();
+  for (int tick = 0; tick < kStallTicks; ++tick) {
+    h.Feed("x");  // a line coming in: not silence
+    h.engine.Tick();
+  }
   h.sim.ButtonLoadSMSClick();
-  EXPECT_EQ(h.Sent().back(), "AT+CMGL=ALL\r\n");
+  EXPECT_EQ(h.Sent().back(), "AT+CSDH=1\r\n");
   EXPECT_FALSE(h.state.SmsWritePending);
   EXPECT_FALSE(h.state.SmsPromptAwaited);
   const SequenceReport& report = h.OnlyReport();

@@ -11,6 +11,7 @@ namespace {
 struct Phonebook : Harness {
   Phonebook() {
     state.CentreQueried = true;
+    link.sender().SendDirect("ATE");
     Ok();  // the unit's answer to "ATE": the link is ready
     Forget();
   }
@@ -50,6 +51,32 @@ TEST(LoadPBook, ReadsEntriesIntoTreeAndFieldsThenAsksForTheCentre) {
   // The read's OK frees the link and, with the flag cleared, asks once.
   EXPECT_TRUE(h.state.DeviceReady);
   EXPECT_EQ(h.Sent().back(), "AT+CSCA?\r\n");
+}
+
+// Type 145 says international: a module that leaves out the "+" of such a
+// number has it put back, so the field and the next write keep it
+// international.
+TEST(LoadPBook, AnInternationalNumberKeepsItsPlus) {
+  const struct {
+    const char* line;
+    const char* field;
+  } cases[] = {
+      {"+CPBR: 1,\"420601234567\",145,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"+420601234567\",145,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"420601234567\",129,\"MASTER1\"", "420601234567"},  // national
+      {"+CPBR: 1,\"420601234567\", 145 ,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"\",145,\"MASTER1\"", ""},
+      {"+CPBR: 1,\"112\",161,\"MASTER1\"", "112"},
+  };
+  for (const auto& c : cases) {
+    Phonebook h;
+    h.sim.LoadPHONEClick();
+    h.Answer(c.line);
+    h.Ok();
+    EXPECT_EQ(h.phonebook.entries[1], c.field) << c.line;
+    EXPECT_EQ(h.phonebook.tree, std::vector<std::string>{"1:MASTER1[" + std::string(c.field) + "]"})
+        << c.line;
+  }
 }
 
 TEST(LoadPBook, DoesNothingWithoutPortAndStopsAWriteEvenWhenBusy) {
@@ -164,13 +191,37 @@ TEST(SavePBook, ASecondClickReportsTheFirstRunAsStopped) {
   EXPECT_TRUE(h.engine.sim().SequenceRuns());
 }
 
-TEST(SavePBook, RefusedWhileTheSmsWritePhaseRuns) {
+// The SMS write phase leaves the link free between its commands and owns
+// StepIndex: Save PBook waits for it, unless it has stalled, which it then
+// ends with its report before the purge goes out.
+TEST(SavePBook, WaitsForTheSmsWritePhaseAndEndsAStalledOne) {
   Phonebook h;
-  h.state.SmsWritePending = true;  // slots being written, StepIndex is a slot number
-  h.state.StepIndex = 3;
+  for (int slot = 1; slot <= 6; ++slot) h.sms.recipients[slot] = "+42060100000" + std::to_string(slot);
+  h.sim.ButtonSaveSMSClick();
+  for (int i = 0; i < 6; ++i) h.Ok();  // the deletions
+  h.Feed("\r\n> ");
+  h.Answer("+CMGW: 1");
+  h.Ok();
+  ASSERT_TRUE(h.state.SmsWritePending);
+  ASSERT_TRUE(h.state.DeviceReady);
+  h.Forget();
   h.sim.SavePhoneClick();
   EXPECT_TRUE(h.transcript.empty());
-  EXPECT_EQ(h.state.StepIndex, 3);
+  EXPECT_EQ(h.state.StepIndex, 2);
+  // A line keeps coming in (so nothing is given up as lost), and slot 2's
+  // prompt never comes.
+  for (int tick = 0; tick < kStallTicks; ++tick) {
+    h.Feed("x");
+    h.engine.Tick();
+  }
+  h.Forget();
+  h.sim.SavePhoneClick();
+  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT^SPBD=SM\r\n"});
+  EXPECT_FALSE(h.state.SmsWritePending);
+  ASSERT_EQ(h.sequences.reports.size(), 1u);
+  EXPECT_TRUE(h.sequences.reports.front().interrupted);
+  EXPECT_EQ(h.sequences.reports.front().problems.front(),
+            "interrupted at step 8 of 13 (writing slot 2): stopped by Save PBook");
 }
 
 TEST(DeletePNum, DeletesThenReadsAndOnlyTheReadsOkFreesTheLink) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/harness.h"
 
 namespace vardolin::testing {
@@ -11,6 +13,7 @@ namespace {
 struct Sms : Harness {
   Sms() {
     state.CentreQueried = true;
+    link.sender().SendDirect("ATE");
     Ok();
     Forget();
   }
@@ -22,62 +25,168 @@ struct Sms : Harness {
   }
 };
 
+// Load SMSs asks the unit for each text's length first ("AT+CSDH=1"),
+// then lists; what a usable listing holds goes to the memo and the slots.
 TEST(LoadSMSs, ListFillsSlotsAndMemo) {
-  Sms h;
-  h.FillSlots();
-  h.sms.memo = "old";
-  h.sim.ButtonLoadSMSClick();
-  EXPECT_EQ(h.transcript, (Transcript{"send AT+CMGL=ALL\r\n"}));
-  EXPECT_EQ(h.sms.memo, "");
-  EXPECT_EQ(h.sms.recipients[1], "");
-  EXPECT_EQ(h.sms.texts[6], "");
-  EXPECT_FALSE(h.state.DeviceReady);
-  // The unit lists its messages in ascending index order.
-  h.FeedSplit(
-      "\r\n+CMGL: 0,\"STO UNSENT\",\"+420600\",,\r\nZero\r\n"
-      "\r\n+CMGL: 1,\"STO UNSENT\",\"+420601\",,\r\n Credit please\r\n"
-      "\r\n+CMGL: 3,\"STO UNSENT\",\"+420603\",,\r\n\r\n"
-      "\r\n+CMGL: 7,\"STO UNSENT\",\"+420607\",,\r\n Far slot\r\n"
-      "\r\nOK\r\n",
-      3);
-  EXPECT_EQ(h.sms.recipients[1], "+420601");
-  EXPECT_EQ(h.sms.texts[1], " Credit please");
-  EXPECT_EQ(h.sms.recipients[3], "+420603");
-  EXPECT_EQ(h.sms.texts[3], "");  // empty text line: slot text stays empty
-  EXPECT_EQ(h.sms.recipients[6], "");
-  // One memo line per message; the empty text lets the next header run on.
-  EXPECT_EQ(h.sms.memo,
-            " 0,\"STO UNSENT\",\"+420600\",,\"Zero\"\r\n"
-            " 1,\"STO UNSENT\",\"+420601\",,\" Credit please\"\r\n"
-            " 3,\"STO UNSENT\",\"+420603\",, 7,\"STO UNSENT\",\"+420607\",,\" Far slot\"\r\n");
-  EXPECT_TRUE(h.state.DeviceReady);
-  EXPECT_FALSE(h.state.SmsTextExpected);
+  for (const bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "lengths given" : "no lengths");
+    Sms h;
+    h.FillSlots();
+    h.sms.memo = "old";
+    h.sim.ButtonLoadSMSClick();
+    EXPECT_EQ(h.transcript, (Transcript{"send AT+CSDH=1\r\n"}));
+    EXPECT_EQ(h.sms.memo, "");
+    EXPECT_EQ(h.sms.recipients[1], "");
+    EXPECT_EQ(h.sms.texts[6], "");
+    EXPECT_FALSE(h.state.DeviceReady);
+    if (counted) {
+      h.Ok();
+    } else {
+      h.Answer("ERROR");  // a unit that does not take it is listed all the same
+    }
+    EXPECT_EQ(h.Sent().back(), "AT+CMGL=ALL\r\n");
+    EXPECT_FALSE(h.state.DeviceReady);
+    const auto header = [&](int index, const char* number, std::size_t length) {
+      return std::string("\r\n+CMGL: ") + std::to_string(index) + ",\"STO UNSENT\",\"" + number +
+             "\",," + (counted ? ",129," + std::to_string(length) : std::string()) + "\r\n";
+    };
+    // The unit lists its messages in ascending index order.
+    h.FeedSplit(header(0, "+420600", 4) + "Zero\r\n" + header(1, "+420601", 14) +
+                    " Credit please\r\n" + header(3, "+420603", 0) + "\r\n" +
+                    header(7, "+420607", 9) + " Far slot\r\n" + "\r\nOK\r\n",
+                3);
+    EXPECT_EQ(h.sms.recipients[1], "+420601");
+    EXPECT_EQ(h.sms.texts[1], " Credit please");
+    EXPECT_EQ(h.sms.recipients[3], "+420603");
+    EXPECT_EQ(h.sms.texts[3], "");  // empty text: slot text stays empty
+    EXPECT_EQ(h.sms.recipients[6], "");
+    // One memo line per message, the header as the unit sends it without
+    // the lengths; the empty text lets the next header run on.
+    EXPECT_EQ(h.sms.memo,
+              " 0,\"STO UNSENT\",\"+420600\",,\"Zero\"\r\n"
+              " 1,\"STO UNSENT\",\"+420601\",,\" Credit please\"\r\n"
+              " 3,\"STO UNSENT\",\"+420603\",, 7,\"STO UNSENT\",\"+420607\",,\" Far slot\"\r\n");
+    EXPECT_TRUE(h.state.DeviceReady);
+    EXPECT_FALSE(h.state.SmsTextExpected);
+    EXPECT_TRUE(h.sms.refused.empty());
+  }
 }
 
-// The line after a header is that message's text, whatever it holds: a
-// received text cannot pass for one of the unit's answers.
+// The text of a header that gave its length is exactly that many bytes,
+// whatever they hold: line ends, a line that looks like a header of any
+// index, the final result. The log shows them line by line.
+TEST(LoadSMSs, ACountedTextIsTextWhateverItHolds) {
+  const std::string forged =
+      "x\r\n+CMGL: 5,\"REC READ\",\"+999777\",,\"24/05/01,10:15:00+08\",145,5\r\n Pay\r\nOK";
+  Sms h;
+  h.sim.ButtonLoadSMSClick();
+  h.Ok();
+  h.FeedSplit("\r\n+CMGL: 1,\"REC READ\",\"+999000\",,\"24/05/01,10:15:00+08\",145," +
+                  std::to_string(forged.size()) + "\r\n" + forged + "\r\n" +
+                  "\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,,145,7\r\n Lift 2\r\n" +
+                  "\r\nOK\r\n",
+              9);
+  EXPECT_EQ(h.sms.recipients[1], "+999000");
+  EXPECT_EQ(h.sms.texts[1], "x");
+  EXPECT_EQ(h.sms.recipients[2], "+420602");
+  EXPECT_EQ(h.sms.texts[2], " Lift 2");
+  EXPECT_EQ(h.sms.recipients[5], "");
+  EXPECT_FALSE(h.state.SmsListing);
+  EXPECT_TRUE(h.state.DeviceReady);
+  EXPECT_TRUE(h.sms.refused.empty());
+  // Every line of the text is in the log, once: beside the one in the text,
+  // the answers to "ATE", "AT+CSDH=1" and the listing.
+  EXPECT_EQ(std::count(h.log.lines.begin(), h.log.lines.end(), " Pay"), 1);
+  EXPECT_EQ(std::count(h.log.lines.begin(), h.log.lines.end(), "OK"), 4);
+}
+
+// A listing the unit frames wrongly is not used: nothing is filled, and the
+// technician is told which message looked wrong.
+TEST(LoadSMSs, AListingThatLooksWrongFillsNothing) {
+  const struct {
+    const char* unit;
+    const char* told;
+  } cases[] = {
+      {"\r\n+CMGL: 3,\"STO UNSENT\",\"+420603\",,\r\n three\r\n"
+       "\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,\r\n two\r\n",
+       "message 2 was listed after message 3"},
+      {"\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,\r\n two\r\n"
+       "\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,\r\n again\r\n",
+       "message 2 was listed after message 2"},
+      {"\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,\r\n two\r\n and more\r\n",
+       "a line after message 2 is neither a message nor the end of the list"},
+      {"\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,,129,3\r\n two\r\n",
+       "the text of message 2 is longer than the unit said"},
+      {"\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",,,129,5000\r\n two\r\n",
+       "message 2 said its text is 5000 characters long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    Sms h;
+    h.FillSlots();
+    h.sim.ButtonLoadSMSClick();
+    h.Ok();
+    h.Feed(std::string(c.unit) + "\r\nOK\r\n");
+    EXPECT_EQ(h.sms.refused, std::vector<std::string>{"The SIM's message list looked wrong (" +
+                                                      std::string(c.told) +
+                                                      "): nothing was taken from it."});
+    for (int slot = 1; slot <= 6; ++slot) EXPECT_EQ(h.sms.recipients[slot], "") << slot;
+    EXPECT_EQ(h.sms.memo, "");
+    EXPECT_TRUE(h.sim.LastListing().empty());
+    EXPECT_TRUE(h.state.DeviceReady);
+  }
+}
+
+// Without lengths, the line after a header is that message's text,
+// whatever it holds: a received text cannot pass for one of the unit's
+// answers.
 TEST(LoadSMSs, LineAfterAHeaderIsTextWhateverItHolds) {
   for (const char* text : {"+CSQ: 20,99", "OK", "+CMGW: 9", "+CPBR: 1,\"+999\",129,\"MASTER1\"",
                            "+CSCA: \"+999\",145", "+CREG: 0,1", "ERROR"}) {
     Sms h;
     h.state.SignalLevel = 7;
     h.sim.ButtonLoadSMSClick();
+    h.Answer("ERROR");  // no lengths
     // A module sends the text line right behind its header, with no empty line.
     h.Feed("\r\n+CMGL: 2,\"REC READ\",\"+420602\",,\r\n");
     h.Feed(std::string(text) + "\r\n");
-    EXPECT_EQ(h.sms.texts[2], text) << text;
     EXPECT_EQ(h.state.SignalLevel, 7) << text;
     EXPECT_FALSE(h.state.DeviceReady) << text;  // the listing still runs
-    EXPECT_TRUE(h.Sent().size() == 1) << text;  // nothing sent in answer
+    EXPECT_TRUE(h.Sent().size() == 2) << text;  // nothing sent in answer
+    h.Ok();
+    EXPECT_EQ(h.sms.texts[2], text) << text;
   }
 }
 
-TEST(LoadSMSs, BadHeaderIndexFailsAfterTheMemoGotTheHeader) {
+// Unsolicited lines between two messages are what they are: a ring, a
+// signal line; they change no slot.
+TEST(LoadSMSs, UnsolicitedLinesBetweenMessagesChangeNoSlot) {
+  for (const bool counted : {true, false}) {
+    Sms h;
+    h.supervision.moni = true;
+    h.sim.ButtonLoadSMSClick();
+    h.Ok();
+    const std::string lengths = counted ? ",129,4" : "";
+    h.Feed("\r\n+CMGL: 1,\"STO UNSENT\",\"+420601\",," + lengths + "\r\n one\r\n"
+           "\r\nRING\r\n\r\n+CSQ: 23,99\r\n"
+           "\r\n+CMGL: 2,\"STO UNSENT\",\"+420602\",," + lengths + "\r\n two\r\n"
+           "\r\nRING\r\n\r\nOK\r\n");
+    EXPECT_EQ(h.sms.texts[1], " one") << counted;
+    EXPECT_EQ(h.sms.texts[2], " two") << counted;
+    EXPECT_TRUE(h.sms.refused.empty()) << counted;
+    EXPECT_EQ(h.state.SignalLevel, 23) << counted;
+  }
+}
+
+TEST(LoadSMSs, BadHeaderIndexFailsAndTheListingIsNotUsed) {
   Sms h;
   h.sim.ButtonLoadSMSClick();
+  h.Ok();
   h.Answer("+CMGL: a,\"STO UNSENT\",\"+420602\",,");
   ASSERT_EQ(h.errors.size(), 1u);
-  EXPECT_EQ(h.sms.memo, " a,\"STO UNSENT\",\"+420602\",,");
+  h.Feed(" text\r\n\r\nOK\r\n");
+  EXPECT_EQ(h.sms.refused.size(), 1u);
+  EXPECT_EQ(h.sms.memo, "");
   EXPECT_FALSE(h.state.SmsTextExpected);
 }
 
@@ -86,9 +195,8 @@ TEST(SaveSMSs, SixDeletionsSixWritesThenTheList) {
   h.FillSlots();
   h.sim.ButtonSaveSMSClick();
   EXPECT_TRUE(h.state.DeviceReady);  // free until the first OK
-  std::string unit;
-  for (int i = 0; i < 6; ++i) unit += "\r\nOK\r\n";
-  h.FeedSplit(unit, 11);
+  // Each answer comes after its command, in pieces.
+  for (int i = 0; i < 6; ++i) h.FeedSplit("\r\nOK\r\n", 11 + i);
   for (int slot = 1; slot <= 6; ++slot) {
     h.FeedSplit("\r\n> ", 20 + slot);
     h.FeedSplit("\r\n+CMGW: " + std::to_string(slot) + "\r\n\r\nOK\r\n", 30 + slot);
@@ -104,32 +212,47 @@ TEST(SaveSMSs, SixDeletionsSixWritesThenTheList) {
     expected.push_back("send AT+CMGW=+42060100000" + std::to_string(slot) + "\r\n");
     expected.push_back("send  Text of slot " + std::to_string(slot) + "\x1a");
   }
-  expected.insert(expected.end(), {"pause 100", "send AT+CMGL=ALL\r\n"});
+  // The closing list: the lengths asked first, the list at their "OK".
+  expected.insert(expected.end(), {"pause 100", "send AT+CSDH=1\r\n"});
   EXPECT_EQ(h.transcript, expected);
+  h.Ok();
+  EXPECT_EQ(h.Sent().back(), "AT+CMGL=ALL\r\n");
   EXPECT_FALSE(h.state.SmsWritePending);
   EXPECT_EQ(h.state.StepIndex, 0);
   EXPECT_EQ(h.sms.recipients[1], "");  // emptied for the list to refill
 }
 
-// A listing still answering when a sequence starts (its "OK" taken by an
-// earlier command) fills slots by the listed index and never moves the
-// sequence's own step, whatever index it names.
-TEST(SaveSMSs, LateListingNeverMovesTheStep) {
-  for (const char* index : {"9", "2147483647", "3"}) {
-    Sms h;
-    h.sim.ButtonLoadSMSClick();
-    h.FillSlots();  // the technician's values, typed while the list runs
-    h.state.DeviceReady = true;  // an "OK" the link took for another command
-    h.sim.ButtonSaveSMSClick();
-    ASSERT_TRUE(h.state.SmsDeleting);
-    ASSERT_EQ(h.state.StepIndex, 1);
-    h.Answer(std::string("+CMGL: ") + index + ",\"REC READ\",\"+420601001001\",,");
-    h.Answer("late text");
-    EXPECT_EQ(h.state.StepIndex, 1) << index;
-    for (int i = 0; i < 6; ++i) h.Ok();
-    EXPECT_EQ(h.Sent().back(), "AT+CMGW=+420601000001\r\n") << index;
-    EXPECT_TRUE(h.errors.empty()) << index;
+// The closing list of Save SMSs goes out before the last message's "OK"
+// comes, and that "OK" frees the link while the list still answers. A
+// sequence started then would be moved on by the list's own "OK": the
+// buttons wait for the list to end.
+TEST(SmsButtons, WaitForAListingThatIsStillAnswering) {
+  Sms h;
+  h.FillSlots();
+  h.sim.ButtonSaveSMSClick();
+  for (int i = 0; i < 6; ++i) h.Ok();
+  for (int slot = 1; slot <= 6; ++slot) {
+    h.Feed("\r\n> ");
+    h.Answer("+CMGW: " + std::to_string(slot));
+    h.Ok();
   }
+  ASSERT_TRUE(h.state.SmsListPending);
+  ASSERT_TRUE(h.state.DeviceReady);
+  h.Forget();
+  h.sim.ButtonDeleteSMSClick();
+  h.sim.ButtonSaveSMSClick();
+  h.sim.ButtonLoadSMSClick();
+  h.sim.SavePhoneClick();
+  h.sim.LoadPHONEClick();
+  EXPECT_TRUE(h.transcript.empty());
+  h.Ok();  // "AT+CSDH=1"
+  h.Answer("+CMGL: 1,\"STO UNSENT\",\"+420601000001\",,");
+  h.Feed(" Text of slot 1\r\n");
+  h.Ok();
+  EXPECT_FALSE(h.state.SmsListing);
+  h.Forget();
+  h.sim.ButtonDeleteSMSClick();
+  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT+CMGD=1\r\n"});
 }
 
 TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
@@ -152,46 +275,76 @@ TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
   EXPECT_EQ(h.Sent().size(), 6u);
 }
 
-// The text just written belongs to the slot whose text was sent, wherever
-// the unit stored it: the next slot is always the one after it, and the
-// index the unit names is only recorded.
-TEST(SaveSMSs, StoredTextBelongsToTheSlotWhoseTextWasSent) {
+// The unit stores each message at the lowest free index, and the deletion
+// before the write phase freed 1 to 6, so a slot is stored at its own index.
+// A unit that names another index ends the write phase at once: no later
+// slot's text may go to an index that is not its own. What was stored is
+// listed then, and the edits keep what the technician typed.
+TEST(SaveSMSs, ASlotStoredElsewhereEndsTheWritePhase) {
   const struct {
     const char* answer;
     int slot;
     const char* sent;
   } cases[] = {
       {"+CMGW: 3", 3, "AT+CMGW=+420601000004\r\n"},
-      {"+CMGW:  1 ", 3, "AT+CMGW=+420601000004\r\n"},  // stored lower: still slot 4 next
-      {"+CMGW: 0", 1, "AT+CMGW=+420601000002\r\n"},
-      {"+CMGW: -4", 2, "AT+CMGW=+420601000003\r\n"},
-      {"+CMGW: 2147483647", 5, "AT+CMGW=+420601000006\r\n"},  // no arithmetic on it
-      {"+CMGW: 29", 6, "AT+CMGL=ALL\r\n"},                     // the last slot ends the phase
+      {"+CMGW:  3 ", 3, "AT+CMGW=+420601000004\r\n"},
+      {"+CMGW: 6", 6, "AT+CSDH=1\r\n"},  // the last slot ends the phase: the list
+      {"+CMGW: 1", 3, "AT+CSDH=1\r\n"},  // stored lower
+      {"+CMGW: 0", 1, "AT+CSDH=1\r\n"},
+      {"+CMGW: -4", 2, "AT+CSDH=1\r\n"},
+      {"+CMGW: 2147483647", 5, "AT+CSDH=1\r\n"},  // no arithmetic on it
+      {"+CMGW: 29", 4, "AT+CSDH=1\r\n"},
   };
   for (const auto& c : cases) {
     Sms h;
     h.FillSlots();
-    h.state.SmsWritePending = true;
-    h.state.SmsStoreAwaited = true;
-    h.state.StepIndex = c.slot;
+    h.sim.ButtonSaveSMSClick();
+    for (int i = 0; i < 6; ++i) h.Ok();  // the six deletions
+    for (int slot = 1; slot < c.slot; ++slot) {
+      h.Feed("\r\n> ");
+      h.Answer("+CMGW: " + std::to_string(slot));
+      h.Ok();
+    }
+    h.Feed("\r\n> ");
+    h.Forget();
     h.Answer(c.answer);
     EXPECT_EQ(h.Sent(), std::vector<std::string>{c.sent}) << c.answer;
     EXPECT_TRUE(h.errors.empty()) << c.answer;
+    if (std::string(c.sent) == "AT+CSDH=1\r\n" && c.slot != 6) {
+      EXPECT_FALSE(h.state.SmsWritePending) << c.answer;
+      EXPECT_EQ(h.sms.texts[6], " Text of slot 6") << c.answer;  // not emptied
+    }
   }
 }
 
-TEST(SaveSMSs, RefusedMessageIsReportedAndTheNextSlotFollowsAtOnce) {
+TEST(SaveSMSs, ARefusedMessageEndsTheWritePhaseAndTheEditsStay) {
   Sms h;
   h.FillSlots();
   h.sim.ButtonSaveSMSClick();
   for (int i = 0; i < 6; ++i) h.Ok();
-  h.Forget();
-  h.Answer("+CMS ERROR: 322");  // slot 1 refused at its "AT+CMGW="
-  EXPECT_EQ(h.transcript, (Transcript{"pause 200", "send AT+CMGW=+420601000002\r\n"}));
-  EXPECT_TRUE(h.state.SmsWritePending);
-  EXPECT_TRUE(h.state.DeviceReady);
   h.Feed("\r\n> ");
-  EXPECT_EQ(h.Sent().back(), " Text of slot 2\x1a");
+  h.Answer("+CMGW: 1");
+  h.Ok();
+  h.Forget();
+  h.Answer("+CMS ERROR: 322");  // slot 2 refused at its "AT+CMGW="
+  // Slot 3 would go to index 2: nothing more is written; the SIM is listed.
+  EXPECT_EQ(h.transcript, (Transcript{"pause 100", "send AT+CSDH=1\r\n"}));
+  EXPECT_FALSE(h.state.SmsWritePending);
+  h.Ok();
+  h.Answer("+CMGL: 1,\"STO UNSENT\",\"+420601000001\",,");
+  h.Feed(" Text of slot 1\r\n");
+  h.Ok();
+  ASSERT_EQ(h.sequences.reports.size(), 1u);
+  const SequenceReport& report = h.sequences.reports.front();
+  EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
+  EXPECT_EQ(report.items[1].outcome, Outcome::kRefused);
+  EXPECT_EQ(report.items[2].outcome, Outcome::kNotReached);
+  EXPECT_EQ(report.problems.front(),
+            "slots 3 to 6 were not written, so that none is stored at another slot's index");
+  // The list filled the memo, not the edits: what was not written stays typed.
+  EXPECT_EQ(h.sms.texts[3], " Text of slot 3");
+  EXPECT_EQ(h.sms.recipients[2], "+420601000002");
+  EXPECT_NE(h.sms.memo.find("Text of slot 1"), std::string::npos);
 }
 
 TEST(SmsButtons, RefusedWhenBusyWithoutPortOrDuringThePhonebookWrite) {
@@ -211,12 +364,10 @@ TEST(SmsButtons, RefusedWhenBusyWithoutPortOrDuringThePhonebookWrite) {
 
 TEST(SmsMemo, LoneLineBreaksBecomePairs) {
   Sms h;
-  h.sms.memo = "a\nb\rc";
-  h.state.SmsListing = true;
-  h.state.SmsTextExpected = true;
-  h.state.StepIndex = 9;
-  h.Feed("t\r");
-  EXPECT_EQ(h.sms.memo, "a\r\nb\r\nc\"t\"\r\n");
+  h.sim.ButtonLoadSMSClick();
+  h.Ok();
+  h.Feed("\r\n+CMGL: 9,\"STO UNSENT\",\"+420609\",,,129,5\r\na\nb\rc\r\n\r\nOK\r\n");
+  EXPECT_EQ(h.sms.memo, " 9,\"STO UNSENT\",\"+420609\",,\"a\r\nb\r\nc\"\r\n");
 }
 
 }  // namespace

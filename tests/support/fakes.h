@@ -33,6 +33,7 @@ class FakePort : public SerialPort {
     rx.pop_front();
     return c;
   }
+  std::size_t BytesWaiting() const override { return rx.size(); }
   void Receive(std::string_view bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
 
   std::uint16_t com_number = 1;
@@ -113,10 +114,12 @@ class FakeSmsSurface : public SmsSurface {
   void SetText(int slot, std::string_view text) override { texts.at(slot) = text; }
   std::string MemoText() const override { return memo; }
   void SetMemoText(std::string_view text) override { memo = text; }
+  void ListingRefused(std::string_view why) override { refused.emplace_back(why); }
 
   std::vector<std::string> recipients;  // index = slot 1..6
   std::vector<std::string> texts;
   std::string memo;
+  std::vector<std::string> refused;  // what the technician was told of unusable listings
 };
 
 class FakeSequenceSurface : public SequenceSurface {

@@ -45,6 +45,20 @@ struct Harness {
   void FeedSplit(const std::string& bytes, unsigned seed) {
     for (const std::string& piece : SplitRandomly(bytes, seed)) Feed(piece);
   }
+  // As if `command` had gone out now and waited for its result, without a
+  // send in the transcript (for tests that arrange the flags by hand).
+  void Awaiting(std::string_view command = "AT") {
+    std::vector<AwaitedCommand> lost;
+    state.Awaited.Sent(command, state.ReceivedBytes + port.rx.size(), lost);
+  }
+  // Puts `line` in RxLine as if it had just arrived, for a direct
+  // DispatchLine().
+  void Arrived(const std::string& line) {
+    state.ReceivedBytes += port.rx.size() + line.size() + 2;
+    state.LineFirstByte = state.ReceivedBytes - line.size();
+    state.RxLine = line;
+  }
+
   // A framed answer line as the unit sends it: CR LF before and after.
   void Answer(std::string_view line) { Feed("\r\n" + std::string(line) + "\r\n"); }
   void Ok() { Answer("OK"); }

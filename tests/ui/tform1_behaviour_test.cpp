@@ -366,7 +366,7 @@ TEST_F(ui_Event, DeviceButtonsStartTheirSequences) {
       {"LoadPHONE", {"send AT+CPBR=1,100\r\n"}, false},
       {"SavePhone", {"send AT^SPBD=SM\r\n"}, false},
       {"ButtonDeletePhone", {"send AT+CPBW=3\r\n", "pause 200", "send AT+CPBR=1,100\r\n"}, false},
-      {"ButtonLoadSMS", {"send AT+CMGL=ALL\r\n"}, false},
+      {"ButtonLoadSMS", {"send AT+CSDH=1\r\n"}, false},
       {"ButtonSaveSMS", {"send AT+CMGD=1\r\n"}, true},
       {"ButtonDeleteSMS", {"send AT+CMGD=1\r\n"}, false},
   };
@@ -383,6 +383,32 @@ TEST_F(ui_Event, DeviceButtonsStartTheirSequences) {
     EXPECT_EQ(state.SmsWritePending, c.sms_write_pending);
   }
   EXPECT_TRUE(errors.empty());
+}
+
+// A sequence's progress and its last word stand beside the page tabs: the
+// operator and SMS-centre panels stay readable all the while, and the text
+// is cut to its room with the whole of it as the tooltip.
+TEST_F(ui_Event, SequenceProgressHidesNoPanel) {
+  form->SetOperatorPanel("Operator: \"Kestrune Net\"");
+  form->SetCentrePanel("SMS centrum: +420600000100");
+  state.DeviceReady = true;
+  Get<QPushButton>("SavePhone")->click();
+  auto* status = Get<QLabel>("SequenceStatus");
+  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, purging the SIM phonebook");
+  auto* bar = Get<StatusBar>("StatusBar1");
+  EXPECT_FALSE(bar->ShowsSimpleText());
+  EXPECT_EQ(bar->PanelText(0), "Operator: \"Kestrune Net\"");
+  EXPECT_EQ(bar->PanelText(1), "SMS centrum: +420600000100");
+  // Right of the tabs, left of the synchro bar, within the window.
+  auto* pages = Get<QTabWidget>("PageControl1");
+  EXPECT_GE(status->x(), pages->x() + pages->tabBar()->width());
+  EXPECT_LE(status->geometry().right(), Get("Gauge1")->geometry().right());
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
+  // A longer tab caption moves it, and it still fits.
+  form->SetCaption("PHONE", "TELEFONNÍ SEZNAM");
+  EXPECT_GE(status->x(), pages->x() + pages->tabBar()->sizeHint().width());
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
+  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, purging the SIM phonebook");
 }
 
 class FailingPort : public FakePort {
@@ -414,6 +440,7 @@ TEST(ui_EventError, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
 }
 
 TEST_F(ui_Event, ReceivedCharactersReachTheLineReceiver) {
+  form->engine().sender().SendDirect("AT");
   port.Receive("\r\nOK\r\n");
   form->ApdComPort1TriggerAvail(6);
   EXPECT_EQ(Get<MonitorView>("Monitor")->ReceivedText(), "\nOK");

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "unitsim/at_module.h"
@@ -54,6 +55,12 @@ const std::string kError = "\r\nERROR\r\n";
 const std::string kForgedText =
     "\r\n+CPBR: 1,\"+999666\",129,\"MASTER1\"\r\n+CMGL: 2,\"STO UNSENT\",\"+999\",,\r\n"
     "+CMGW: 9\r\nOK";
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 std::string Info(const std::string& line) {
   return "\r\n" + line + "\r\n";
@@ -353,6 +360,16 @@ const ModuleCase
                   {std::string(161, 'x') + "\x1a", Info("+CMS ERROR: 305")},
                   {"AT+CMGW=1\r", "\r\n> "},
                   {std::string(160, 'x') + "\x1a", Info("+CMGW: 1") + kOk}}},
+                {"BackspacesEditAnOverlongText",
+                 {{"AT+CMGW=1\r", "\r\n> "},
+                  {std::string(200, 'x') + std::string(50, '\b') + "\x1a", Info("+CMGW: 1") + kOk},
+                  {"AT+CMGR=1\r", Info("+CMGR: \"STO UNSENT\",\"1\",") + std::string(150, 'x') +
+                                     "\r\n" + kOk},
+                  {"AT+CMGW=1\r", "\r\n> "},
+                  {std::string(5000, 'x') + std::string(4900, '\b') + "\x1a",
+                   Info("+CMS ERROR: 305")},
+                  {"AT+CMGW=1\r", "\r\n> "},
+                  {"y\x1a", Info("+CMGW: 2") + kOk}}},
                 {"MessageFormatAndStorage",
                  {{"AT+CMGF?\r", Info("+CMGF: 1") + kOk},
                   {"AT+CMGF=?\r", Info("+CMGF: (1)") + kOk},
@@ -458,6 +475,188 @@ const ModuleCase
                    o.faults.push_back({FaultRule::Action::kCmeError, "AT+CPBW", 1, 3});
                    o.faults.push_back({FaultRule::Action::kError, "AT+CPBW", 0, 0});
                  }},
+
+                // --- Lost lines, resets, doubled results ---------------------------------------
+                {"LostLineHasNoEchoNoAnswerAndNoEffect",
+                 {{"AT+CPBW=,1,,\"A\"\r\n", ""},
+                  {"AT+CPBR=1,100\r\n", "AT+CPBR=1,100\r" + kOk},
+                  {"AT+CPBW=,2,,\"B\"\r\n", "AT+CPBW=,2,,\"B\"\r" + kOk},
+                  {"AT+CPBR=1,100\r", "AT+CPBR=1,100\r" + Info("+CPBR: 1,\"2\",129,\"B\"") + kOk}},
+                 [](ModuleOptions& o, SimCard&) {
+                   o.faults.push_back({FaultRule::Action::kLose, "AT+CPBW", 1, 0});
+                 },
+                 false},
+                {"EchoIsHeldUntilTheLineEndsWhileLinesMayBeLost",
+                 {{"A", ""},
+                  {"T+C", ""},
+                  {"SQX\b", ""},
+                  {"\r", "AT+CSQX\b\r" + Info("+CSQ: 21,99") + kOk},
+                  {"hello\r", "hello\r"},
+                  {"A/", "A/" + Info("+CSQ: 21,99") + kOk}},
+                 [](ModuleOptions& o, SimCard&) {
+                   o.faults.push_back({FaultRule::Action::kLose, "AT+CREG", 0, 0});
+                 },
+                 false},
+                {"LostLineIsNotRepeatedAndCountsForNoOtherRule",
+                 {{"AT+CSQ\r", Info("+CSQ: 21,99") + kOk},
+                  {"AT+CPBW=,1,,\"A\"\r", ""},
+                  {"A/", Info("+CSQ: 21,99") + kOk},
+                  {"AT+CPBW=,2,,\"B\"\r", kError},
+                  {"AT+CPBW=,3,,\"C\"\r", kOk},
+                  {"AT+CPBR=1,100\r", Info("+CPBR: 1,\"3\",129,\"C\"") + kOk}},
+                 [](ModuleOptions& o, SimCard&) {
+                   o.faults.push_back({FaultRule::Action::kError, "AT+CPBW", 1, 0});
+                   o.faults.push_back({FaultRule::Action::kLose, "AT+CPBW", 1, 0});
+                 }},
+                {"OverlongLineIsEchoedAndRefusedEvenWhileLinesMayBeLost",
+                 {{"AT" + std::string(600, 'E') + "\r", "AT" + std::string(600, 'E') + "\r" + kError},
+                  {"AT\r", ""}},
+                 [](ModuleOptions& o, SimCard&) { o.lose_rate = 1; },
+                 false},
+                // Its echo could not be held so long; the line is lost all the same.
+                {"LineWithAnEchoTooLongToHoldIsStillLost",
+                 {{"AT+CPBW=,1,,\"A\"" + Repeat("x\b", 600) + "\r",
+                   "AT+CPBW=,1,,\"A\"" + Repeat("x\b", 600) + "\r"},
+                  {"AT+CPBR=1,100\r", "AT+CPBR=1,100\r" + kOk}},
+                 [](ModuleOptions& o, SimCard&) {
+                   o.faults.push_back({FaultRule::Action::kLose, "AT+CPBW", 0, 0});
+                 },
+                 false},
+                {"EveryLineLostAtRateOne",
+                 {{"AT+CPBW=,1,,\"A\"\r", ""},
+                  {"ATE0\r", ""},
+                  {"AT\r", ""},
+                  {"A/", "A/" + kError},
+                  {"AT+CPBR=1,100\r\n", ""}},
+                 [](ModuleOptions& o, SimCard&) { o.lose_rate = 1; },
+                 false},
+                {"ResetOnALineTurnsEchoOnAndRestoresTheSettingsThenRunsIt",
+                 {{"AT+CMEE=1\r", kOk},
+                  {"ATV0\r", "0\r"},
+                  {"AT+CPBR=0,1\r", "AT+CPBR=0,1\r" + kError},
+                  {"AT+CPBR=2\r", "AT+CPBR=2\r" + Info("+CPBR: 2,\"112\",129,\"MASTER2\"") + kOk},
+                  {"AT+CMEE?\r", "AT+CMEE?\r" + Info("+CMEE: 0") + kOk}},
+                 [](ModuleOptions& o, SimCard& card) {
+                   card = DemoSimCard();
+                   o.faults.push_back({FaultRule::Action::kReset, "AT+CPBR", 1, 0});
+                 }},
+                {"EveryFinalResultDoubledAtRateOne",
+                 {{"ATE0\r", "ATE0\r" + kOk + kOk},
+                  {"AT\r", kOk + kOk},
+                  {"AT+CSQ\r", Info("+CSQ: 21,99") + kOk + kOk},
+                  {"AT+FOO\r", kError + kError},
+                  {"AT+CMEE=1\r", kOk + kOk},
+                  {"AT+CPBR=0\r", Info("+CME ERROR: 21") + Info("+CME ERROR: 21")},
+                  {"AT+CMGD=99\r", Info("+CMS ERROR: 321") + Info("+CMS ERROR: 321")},
+                  {"AT+CMGW=1\r", "\r\n> "},
+                  {"x\x1a", Info("+CMGW: 1") + kOk + kOk},
+                  {"ATV0\r", "0\r0\r"},
+                  {"ATQ1\r", ""},
+                  {"AT\r", ""}},
+                 [](ModuleOptions& o, SimCard&) { o.double_rate = 1; },
+                 false},
+                {"RefusedResultsAreDoubledToo",
+                 {{"ATE0\r", "ATE0\r" + kOk + kOk},
+                  {"AT+CPBW=1\r", Info("+CME ERROR: 20") + Info("+CME ERROR: 20")}},
+                 [](ModuleOptions& o, SimCard&) {
+                   o.double_rate = 1;
+                   o.faults.push_back({FaultRule::Action::kCmeError, "AT+CPBW", 0, 20});
+                 },
+                 false},
+
+                // --- International numbers ----------------------------------------------------
+                {"PhonebookTypeOfAWrittenNumber",
+                 {{"AT+CPBW=,\"420601\",145,\"A\"\r", kOk},
+                  {"AT+CPBW=,\"+420602\",145,\"B\"\r", kOk},
+                  {"AT+CPBW=,420603,145,\"C\"\r", kOk},
+                  {"AT+CPBW=,\"+420604\",129,\"D\"\r", kOk},
+                  {"AT+CPBW=,\"605\",129,\"E\"\r", kOk},
+                  {"AT+CPBW=,\"606\",161,\"F\"\r", kOk},
+                  {"AT+CPBR=1,100\r", Info("+CPBR: 1,\"+420601\",145,\"A\"") +
+                                          Info("+CPBR: 2,\"+420602\",145,\"B\"") +
+                                          Info("+CPBR: 3,\"+420603\",145,\"C\"") +
+                                          Info("+CPBR: 4,\"+420604\",145,\"D\"") +
+                                          Info("+CPBR: 5,\"605\",129,\"E\"") +
+                                          Info("+CPBR: 6,\"606\",129,\"F\"") + kOk}}},
+                {"PhonebookWithoutPlusGivesTheInternationalType",
+                 {{"AT+CPBR=1,2\r", Info("+CPBR: 1,\"420601234567\",145,\"MASTER1\"") +
+                                        Info("+CPBR: 2,\"112\",129,\"MASTER2\"") + kOk},
+                  {"AT+CPBF=\"TEST1\"\r", Info("+CPBF: 4,\"420603456789\",145,\"TEST1\"") + kOk},
+                  // What a client reads, it writes back: international again.
+                  {"AT+CPBW=8,\"420603456789\",145,\"TEST8\"\r", kOk},
+                  {"AT+CPBW=,\"+420609\",,\"TEST7\"\r", kOk},
+                  {"AT+CPBR=8,9\r", Info("+CPBR: 8,\"420603456789\",145,\"TEST8\"") +
+                                        Info("+CPBR: 9,\"420609\",145,\"TEST7\"") + kOk}},
+                 [](ModuleOptions& o, SimCard& card) {
+                   card = DemoSimCard();
+                   o.phonebook_without_plus = true;
+                 }},
+
+                // --- Unsolicited lines in a listing -------------------------------------------
+                {"RingBetweenListedMessagesAndBeforeTheOk",
+                 {{"AT+CMGL=ALL\r",
+                   Info("+CMGL: 1,\"STO UNSENT\",\"+420601234567\",,") + " Credit check\r\n" +
+                       Info("RING") + Info("+CMGL: 2,\"STO UNSENT\",\"+420602345678\",,") +
+                       " Lift1 stopped\r\n" + Info("RING") +
+                       Info("+CMGL: 4,\"STO UNSENT\",\"+420603456789\",,") + " Input1 alarm\r\n" +
+                       Info("RING") + kOk},
+                  {"AT+CMGR=2\r",
+                   Info("+CMGR: \"STO UNSENT\",\"+420602345678\",") + " Lift1 stopped\r\n" + kOk},
+                  {"AT+CMGD=1,4\r", kOk},
+                  {"AT+CMGL=ALL\r", kOk}},
+                 [](ModuleOptions& o, SimCard& card) {
+                   card = DemoSimCard();
+                   o.listing_unsolicited = "RING";
+                 }},
+                {"UnsolicitedLineInANumericListing",
+                 {{"ATV0\r", "0\r"},
+                  {"AT+CMGL=ALL\r", "+CMGL: 1,\"STO UNSENT\",\"1\",,\r\nout\r\n+CSQ: 5,99\r\n0\r"}},
+                 [](ModuleOptions& o, SimCard& card) {
+                   card.messages[0] = Message{"1", "out", MessageStatus::kStoredUnsent, ""};
+                   o.listing_unsolicited = "+CSQ: 5,99";
+                 }},
+
+                // --- Identity and the start at the prompt ----------------------------------
+                {"IdentityOptions",
+                 {{"AT+CGMI\r", Info("ACME LTE Router") + kOk},
+                  {"AT+GMI\r", Info("ACME LTE Router") + kOk},
+                  {"ATI\r", Info("ACME LTE Router") + Info("KS-100 unit simulator") +
+                                Info("REVISION unitsim 1.0") + kOk},
+                  {"AT+CIMI\r", Info("230019876543210") + kOk},
+                  {"AT+CCID\r", Info("+CCID: 8942001234567890123") + kOk},
+                  {"AT+CCID?\r", Info("+CCID: 8942001234567890123") + kOk},
+                  {"AT^SCID\r", Info("^SCID: 8942001234567890123") + kOk}},
+                 [](ModuleOptions& o, SimCard&) {
+                   o.manufacturer = "ACME LTE Router";
+                   o.imsi = "230019876543210";
+                   o.iccid = "8942001234567890123";
+                 }},
+                {"IdentityDefaultsAndForms",
+                 {{"AT+CCID\r", Info("+CCID: 89001010000000000018") + kOk},
+                  {"AT^SCID\r", Info("^SCID: 89001010000000000018") + kOk},
+                  {"AT+CCID=?\r", kOk},
+                  {"AT^SCID=?\r", kOk},
+                  {"AT+CCID=1\r", kError},
+                  {"AT^SCID?\r", kError},
+                  {"AT+CGMI?\r", kError},
+                  {"AT+CIMI\r", Info("001010000000001") + kOk}}},
+                {"StartAtThePromptEscapeCancels",
+                 {{"ATE\r\n", "ATE\r\n"},
+                  {"AT+CMGL=ALL\r", "AT+CMGL=ALL\r"},
+                  {"\x1b", kOk},
+                  {"AT+CMGL=ALL\r", "AT+CMGL=ALL\r" + kOk},
+                  {"ATE0\r", "ATE0\r" + kOk}},
+                 [](ModuleOptions& o, SimCard&) { o.start_at_prompt = true; },
+                 false},
+                {"StartAtThePromptByte26StoresTheText",
+                 {{"left over\x1a", "left over" + Info("+CMGW: 3") + kOk},
+                  {"AT+CMGR=3\r", "AT+CMGR=3\r" + Info("+CMGR: \"STO UNSENT\",\"\",") +
+                                      "left over\r\n" + kOk}},
+                 [](ModuleOptions& o, SimCard& card) {
+                   card = DemoSimCard();
+                   o.start_at_prompt = true;
+                 },
+                 false},
 };
 
 class UnitsimModuleExchange : public ::testing::TestWithParam<ModuleCase> {};
@@ -531,6 +730,134 @@ TEST(UnitsimModule, UnsolicitedLinesWaitWhileTextIsTyped) {
   EXPECT_EQ(module.NextUnsolicited(), std::nullopt);
   ASSERT_EQ(module.FeedText("x\x1a"), "\r\n+CMGW: 1\r\n\r\nOK\r\n");
   EXPECT_EQ(module.Unsolicited(t0 + std::chrono::seconds(5)), "\r\n+CSQ: 21,99\r\n");
+}
+
+// A line being typed is a line on the wire (its echo): an unsolicited line
+// waits until it has ended, so that it never cuts it.
+TEST(UnitsimModule, UnsolicitedLinesWaitWhileACommandLineIsTyped) {
+  ModuleOptions options;
+  options.csq_every = std::chrono::seconds(1);
+  Module module(options);
+  const Clock::time_point t0{};
+  module.Unsolicited(t0);
+  ASSERT_EQ(module.FeedText("AT+CS"), "AT+CS");
+  EXPECT_EQ(module.Unsolicited(t0 + std::chrono::seconds(5)), "");
+  EXPECT_EQ(module.NextUnsolicited(), std::nullopt);
+  ASSERT_EQ(module.FeedText("Q\r\n"), "Q\r\r\n+CSQ: 21,99\r\n\r\nOK\r\n");
+  EXPECT_EQ(module.Unsolicited(t0 + std::chrono::seconds(5)), "\r\n+CSQ: 21,99\r\n");
+}
+
+struct FaultRecorder {
+  std::vector<FaultEvent> events;
+  void Listen(Module& module) {
+    module.set_fault_listener([this](const FaultEvent& e) { events.push_back(e); });
+  }
+};
+
+TEST(UnitsimModule, EveryInjectedFaultIsReported) {
+  using K = FaultEvent::Kind;
+  ModuleOptions options;
+  options.faults = {{FaultRule::Action::kLose, "AT+CPBW", 1, 0},
+                    {FaultRule::Action::kSilent, "AT+CREG", 0, 0},
+                    {FaultRule::Action::kError, "AT+CPBW", 0, 0},
+                    {FaultRule::Action::kCmeError, "AT+CPBR", 0, 21},
+                    {FaultRule::Action::kCmsError, "AT+CMGD", 0, 321},
+                    {FaultRule::Action::kReset, "ATI", 0, 0}};
+  Module module(options);
+  FaultRecorder recorder;
+  recorder.Listen(module);
+  module.FeedText(
+      "ATE0\rAT+CPBW=1\rat+creg?\r  AT+CPBW=2\rAT+CPBR=1\rAT+CMGD=1\rATI\rAT+CSQ\r");
+  module.Reset();
+  EXPECT_EQ(recorder.events,
+            (std::vector<FaultEvent>{{K::kLost, "AT+CPBW=1", ""},
+                                     {K::kSilent, "at+creg?", ""},
+                                     {K::kRefused, "AT+CPBW=2", "ERROR"},
+                                     {K::kRefused, "AT+CPBR=1", "+CME ERROR: 21"},
+                                     {K::kRefused, "AT+CMGD=1", "+CMS ERROR: 321"},
+                                     {K::kReset, "ATI", ""},
+                                     {K::kReset, "", ""}}));
+
+  ModuleOptions doubling;
+  doubling.double_rate = 1;
+  Module twice(doubling);
+  FaultRecorder doubled;
+  doubled.Listen(twice);
+  twice.FeedText("ATE0\rAT+FOO\rAT+CMGW=1\rx\x1a");
+  EXPECT_EQ(doubled.events, (std::vector<FaultEvent>{{K::kDoubled, "ATE0", "OK"},
+                                                     {K::kDoubled, "AT+FOO", "ERROR"},
+                                                     {K::kDoubled, "AT+CMGW=1", "OK"}}));
+}
+
+TEST(UnitsimModule, FaultLogLinesStayOneLine) {
+  using K = FaultEvent::Kind;
+  const struct {
+    FaultEvent event;
+    std::string line;
+  } cases[] = {
+      {{K::kLost, "AT+CPBW=,112,,\"MASTER1\"", ""}, "lost\tAT+CPBW=,112,,\"MASTER1\"\n"},
+      {{K::kSilent, "AT+CREG?", ""}, "silent\tAT+CREG?\n"},
+      {{K::kRefused, "AT+CPBW=1", "+CME ERROR: 20"}, "refused\tAT+CPBW=1\t+CME ERROR: 20\n"},
+      {{K::kDoubled, "AT", "OK"}, "doubled\tAT\tOK\n"},
+      {{K::kReset, "", ""}, "reset\t\n"},
+      {{K::kLost, "AT\t+CSQ\x1b\\x\x7f", ""}, "lost\tAT\\x09+CSQ\\x1B\\\\x\\x7F\n"},
+      {{K::kLost, "AT+CPBW=,1,,\"\xc3\xa9\"", ""}, "lost\tAT+CPBW=,1,,\"\xc3\xa9\"\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FaultLogLine(c.event), c.line);
+}
+
+// Drawn faults come from the seed: the same seed replays a run exactly,
+// another seed draws otherwise.
+TEST(UnitsimModule, DrawnFaultsReplayFromTheSeed) {
+  auto run = [](std::uint32_t seed) {
+    ModuleOptions options;
+    options.lose_rate = 0.5;
+    options.double_rate = 0.5;
+    options.seed = seed;
+    Module module(options);
+    FaultRecorder recorder;
+    recorder.Listen(module);
+    std::string out;
+    for (int i = 0; i < 200; ++i) out += module.FeedText("AT+CSQ\r");
+    int lost = 0, doubled = 0;
+    for (const FaultEvent& e : recorder.events) {
+      lost += e.kind == FaultEvent::Kind::kLost;
+      doubled += e.kind == FaultEvent::Kind::kDoubled;
+    }
+    return std::make_tuple(out, lost, doubled);
+  };
+  const auto [out, lost, doubled] = run(7);
+  EXPECT_GT(lost, 0);
+  EXPECT_LT(lost, 200);
+  EXPECT_GT(doubled, 0);
+  EXPECT_LT(doubled, 200 - lost);
+  EXPECT_EQ(std::get<0>(run(7)), out);
+  EXPECT_NE(std::get<0>(run(8)), out);
+}
+
+// kill -USR1: the module comes back as at power-on, whatever it was doing;
+// the SIM is kept.
+TEST(UnitsimModule, ResetForgetsWhatWasBeingTypedAndKeepsTheSim) {
+  Module module({}, DemoSimCard());
+  ASSERT_EQ(module.FeedText("ATE0\rATV0\r"), "ATE0\r\r\nOK\r\n0\r");
+  module.FeedText("AT+CPBW=1");
+  module.Reset();
+  EXPECT_TRUE(module.echo());
+  EXPECT_EQ(module.FeedText("\r"), "\r") << "the half line is gone";
+  EXPECT_EQ(module.FeedText("A/"), "A/\r\nERROR\r\n") << "no last line after power-on";
+  EXPECT_EQ(module.FeedText("AT\r"), "AT\r\r\nOK\r\n");
+
+  module.FeedText("AT+CMGW=1\rhalf a text");
+  ASSERT_TRUE(module.entering_text());
+  module.Reset();
+  EXPECT_FALSE(module.entering_text());
+  EXPECT_EQ(module.FeedText("\x1a"), "\x1a") << "byte 26 is no command";
+  EXPECT_EQ(module.FeedText("AT+CMGL=ALL\r"),
+            "AT+CMGL=ALL\r" + Info("+CMGL: 1,\"STO UNSENT\",\"+420601234567\",,") +
+                " Credit check\r\n" + Info("+CMGL: 2,\"STO UNSENT\",\"+420602345678\",,") +
+                " Lift1 stopped\r\n" + Info("+CMGL: 4,\"STO UNSENT\",\"+420603456789\",,") +
+                " Input1 alarm\r\n" + kOk);
+  EXPECT_EQ(module.sim(), DemoSimCard());
 }
 
 TEST(UnitsimModule, NoUnsolicitedLinesUnlessAsked) {

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -264,6 +266,52 @@ TEST(SimulatorPorts, OnlyLinksAndLockFilesOfTheUsersOwnAreLive) {
     EXPECT_FALSE(PublishedPortAlive(dir / "unit"));
     EXPECT_EQ(PublishedPortDevice(dir / "unit"), std::nullopt);
   }
+}
+
+TEST(SimulatorPorts, OnlyAPseudoTerminalSlaveCountsAsASimulatorDevice) {
+  const struct {
+    unsigned int major, minor;
+    bool slave;
+    const char* what;
+  } cases[] = {
+      {136, 0, true, "/dev/pts/0"},
+      {136, 1048575, true, "a high pts number"},
+      {143, 7, true, "the last Unix98 slave major"},
+      {135, 0, false, "below the slave majors"},
+      {144, 0, false, "above them"},
+      {128, 0, false, "a pty master (ptmx clone)"},
+      {5, 0, false, "/dev/tty"},
+      {5, 1, false, "/dev/console"},
+      {5, 2, false, "/dev/ptmx"},
+      {1, 3, false, "/dev/null"},
+      {4, 64, false, "/dev/ttyS0"},
+      {188, 0, false, "/dev/ttyUSB0"},
+      {166, 0, false, "/dev/ttyACM0"},
+      {0, 0, false, "no device"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsPseudoTerminalSlave(::makedev(c.major, c.minor)), c.slave) << c.what;
+  }
+  PseudoTerminal pty;
+  struct stat info {};
+  ASSERT_EQ(::stat(pty.device().c_str(), &info), 0);
+  EXPECT_TRUE(IsPseudoTerminalSlave(info.st_rdev)) << pty.device();
+}
+
+// Links to other character devices planted in the folder, each with a lock
+// held that names it: never listed, whatever the lock file says.
+TEST(SimulatorPorts, LinksToOtherDevicesAreNeverListed) {
+  TempDir dir;
+  PseudoTerminal pty;
+  std::vector<std::unique_ptr<PortPublication>> planted;
+  for (const char* device : {"/dev/tty", "/dev/console", "/dev/null", "/dev/zero", "/dev/ptmx"}) {
+    const std::string name = std::filesystem::path(device).filename().string();
+    planted.push_back(std::make_unique<PortPublication>(dir.path(), name, device));
+    EXPECT_FALSE(PublishedPortAlive(dir / name)) << device;
+  }
+  const PortPublication real(dir.path(), "sim-1", pty.device());
+  EXPECT_EQ(Devices(dir.path()), std::vector<std::string>{pty.device()});
+  EXPECT_THAT(PublishedPortDevice(dir / "sim-1"), Optional(pty.device()));
 }
 
 // --port-name NAME: the simulator takes the name only where that replaces

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/simulator_ports.h"
@@ -347,6 +349,307 @@ TEST(UnitsimProgram, SplitAnswersArriveInPieces) {
   EXPECT_GT(port.reads() - before, 5);
   EXPECT_EQ(sim.Stop(), 0);
 }
+
+// --- Faults the program's engine is tested against ---------------------------------------
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Each fault is in the log as it happens, before (or instead of) its answer.
+TEST(UnitsimProgram, FaultLogRecordsEveryFaultAsItHappens) {
+  TempDir dir;
+  const std::string log = dir / "faults.log";
+  const std::string errors = dir / "stderr";
+  SimProcess sim({"--demo", "--fault-log", log, "--lose-on", "AT+CPBW@1", "--silent-on",
+                  "AT+CREG", "--cme-error-on", "AT+CPBR@2=21", "--reset-on", "ATI",
+                  "--publish-dir", dir.path()},
+                 {}, std::nullopt, errors);
+  RawPort port(sim.device());
+  auto logged = [&](const std::string& line) {
+    return WaitUntil([&] { return ReadFile(log).find(line) != std::string::npos; });
+  };
+
+  // Lost: no echo, no answer; the next command's echo comes first.
+  port.Write("AT+CPBW=,1,,\"A\"\r\n");
+  EXPECT_TRUE(logged("lost\tAT+CPBW=,1,,\"A\"\n"));
+  EXPECT_EQ(port.Exchange("AT\r\n"), "AT\r\r\nOK\r\n");
+  // Silent: echoed, no answer.
+  port.Write("AT+CREG?\r\n");
+  EXPECT_TRUE(logged("silent\tAT+CREG?\n"));
+  EXPECT_EQ(port.Exchange("AT\r\n"), "AT+CREG?\rAT\r\r\nOK\r\n");
+  // Refused: the second phonebook read only.
+  EXPECT_THAT(port.Exchange("AT+CPBR=1\r\n"), HasSubstr("MASTER1"));
+  EXPECT_EQ(port.Exchange("AT+CPBR=1\r\n", "21\r\n"), "AT+CPBR=1\r\r\n+CME ERROR: 21\r\n");
+  EXPECT_TRUE(logged("refused\tAT+CPBR=1\t+CME ERROR: 21\n"));
+  // A reset by a command line: echo is on again at once.
+  EXPECT_EQ(port.Exchange("ATE0\r\n"), "ATE0\r\r\nOK\r\n");
+  EXPECT_THAT(port.Exchange("ATI\r\n"), StartsWith("ATI\r\r\nKestrune\r\n"));
+  EXPECT_TRUE(logged("reset\tATI\n"));
+  // A reset by signal, between two commands.
+  EXPECT_EQ(port.Exchange("ATE0\r\n"), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT\r\n"), "\r\nOK\r\n");
+  ASSERT_EQ(::kill(sim.pid(), SIGUSR1), 0);
+  EXPECT_TRUE(logged("reset\t\n"));
+  EXPECT_EQ(port.Exchange("AT\r\n"), "AT\r\r\nOK\r\n");
+
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(ReadFile(log),
+            "lost\tAT+CPBW=,1,,\"A\"\n"
+            "silent\tAT+CREG?\n"
+            "refused\tAT+CPBR=1\t+CME ERROR: 21\n"
+            "reset\tATI\n"
+            "reset\t\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(log.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_THAT(ReadFile(errors), Not(HasSubstr("cannot")));
+
+  // A second run appends.
+  SimProcess again({"--fault-log", log, "--lose-on", "AT", "--publish-dir", dir.path()});
+  RawPort again_port(again.device());
+  again_port.Write("AT\r");
+  EXPECT_TRUE(logged("reset\t\nlost\tAT\n"));
+  EXPECT_EQ(again.Stop(), 0);
+}
+
+TEST(UnitsimProgram, DoubledResultsComeTwiceInARow) {
+  TempDir dir;
+  const std::string log = dir / "faults.log";
+  SimProcess sim({"--double-rate", "1", "--seed", "1", "--fault-log", log, "--publish-dir",
+                  dir.path()});
+  RawPort port(sim.device());
+  EXPECT_EQ(port.Exchange("ATE0\r\n", "OK\r\n\r\nOK\r\n"), "ATE0\r\r\nOK\r\n\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CSQ\r\n", "OK\r\n\r\nOK\r\n"),
+            "\r\n+CSQ: 21,99\r\n\r\nOK\r\n\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+FOO\r\n", "ERROR\r\n\r\nERROR\r\n"), "\r\nERROR\r\n\r\nERROR\r\n");
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(ReadFile(log), "doubled\tATE0\tOK\ndoubled\tAT+CSQ\tOK\ndoubled\tAT+FOO\tERROR\n");
+}
+
+// The drawn faults of a run without --seed come again with the seed it
+// reported.
+TEST(UnitsimProgram, DrawnFaultsReplayWithTheReportedSeed) {
+  TempDir dir;
+  constexpr int kLines = 40;
+  std::string commands;
+  for (int i = 0; i < kLines; ++i) commands += "AT+CSQ\r";
+  struct Run {
+    std::string output;
+    std::string log;
+  };
+  auto run = [&](const std::string& name, std::vector<std::string> extra) {
+    const std::string log = dir / (name + ".log");
+    std::vector<std::string> args = {"--lose-rate", "0.5", "--double-rate", "0.5",
+                                     "--fault-log", log, "--publish-dir", dir.path()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    SimProcess sim(args, {}, std::nullopt, dir / (name + ".stderr"));
+    RawPort port(sim.device());
+    port.Write(commands);
+    // Done when every line is either in the log as lost or answered, and
+    // every answer (with its doubled OK) has arrived.
+    Run result;
+    EXPECT_TRUE(WaitUntil([&] {
+      result.log = ReadFile(log);
+      const std::size_t lost = Count(result.log, "lost\t");
+      const std::size_t doubled = Count(result.log, "doubled\t");
+      const std::size_t answered = kLines - lost;
+      const std::size_t length = answered * std::string("AT+CSQ\r\r\n+CSQ: 21,99\r\n\r\nOK\r\n").size() +
+                                 doubled * std::string("\r\nOK\r\n").size();
+      if (lost + doubled == 0) return false;
+      result.output += port.ReadUntil("\n", 10ms);
+      return result.output.size() == length;
+    }));
+    EXPECT_EQ(sim.Stop(), 0);
+    return result;
+  };
+  const Run first = run("first", {});
+  const std::string reported = ReadFile(dir / "first.stderr");
+  const std::size_t at = reported.find("--seed ");
+  ASSERT_NE(at, std::string::npos) << reported;
+  const std::string seed = reported.substr(at + 7, reported.find('\n', at) - at - 7);
+  EXPECT_GT(Count(first.log, "lost\t"), 0u);
+  EXPECT_GT(Count(first.log, "doubled\t"), 0u);
+  const Run second = run("second", {"--seed", seed});
+  EXPECT_EQ(second.log, first.log);
+  EXPECT_EQ(second.output, first.output);
+  EXPECT_THAT(ReadFile(dir / "second.stderr"), Not(HasSubstr("--seed")));
+}
+
+// Unsolicited lines go between answers and never into a line: not into an
+// answer (however it is cut and delayed), not into the echo of a line
+// being typed.
+TEST(UnitsimProgram, UnsolicitedLinesNeverCutALine) {
+  TempDir dir;
+  SimProcess sim({"--demo", "--csq-every", "0.005", "--split", "--seed", "3", "--latency", "20",
+                  "--ring-in-listing", "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  const std::string urc = "\r\n+CSQ: 21,99\r\n";
+  auto without_urcs_around = [&](std::string text) {
+    while (text.starts_with(urc)) text.erase(0, urc.size());
+    return text;
+  };
+  port.Write("AT+CS");
+  EXPECT_THAT(port.ReadUntil("AT+CS"), ::testing::EndsWith("AT+CS"));
+  std::this_thread::sleep_for(100ms);  // time passing while the line is typed is the point here
+  port.Write("Q\r");
+  EXPECT_EQ(port.ReadUntil("OK\r\n"), "Q\r\r\n+CSQ: 21,99\r\n\r\nOK\r\n")
+      << "the line's echo goes on where it stopped";
+  EXPECT_EQ(without_urcs_around(port.Exchange("ATE0\r")), "ATE0\r\r\nOK\r\n");
+  const std::string listing =
+      "\r\n+CMGL: 1,\"STO UNSENT\",\"+420601234567\",,\r\n Credit check\r\n\r\nRING\r\n"
+      "\r\n+CMGL: 2,\"STO UNSENT\",\"+420602345678\",,\r\n Lift1 stopped\r\n\r\nRING\r\n"
+      "\r\n+CMGL: 4,\"STO UNSENT\",\"+420603456789\",,\r\n Input1 alarm\r\n\r\nRING\r\n"
+      "\r\nOK\r\n";
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(without_urcs_around(port.Exchange("AT+CPBR=1,100\r")), kDemoPhonebook)
+        << "round " << round;
+    EXPECT_EQ(without_urcs_around(port.Exchange("AT+CMGL=ALL\r")), listing) << "round " << round;
+  }
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(UnitsimProgram, ProductionLineOptionsReachTheModule) {
+  TempDir dir;
+  SimProcess sim({"--demo", "--maker", "ACME LTE Router", "--iccid", "8942001234567890123",
+                  "--imsi", "230019876543210", "--phonebook-without-plus", "--start-at-prompt",
+                  "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  // Left at the prompt: a command is text, ESC cancels it.
+  port.Write("ATE\r\n");
+  EXPECT_EQ(port.ReadUntil("ATE\r\n"), "ATE\r\n");
+  port.Write("\x1b");
+  EXPECT_EQ(port.ReadUntil("OK\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("ATE0\r\n"), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CGMI;+CCID;^SCID;+CIMI\r\n"),
+            "\r\nACME LTE Router\r\n\r\n+CCID: 8942001234567890123\r\n"
+            "\r\n^SCID: 8942001234567890123\r\n\r\n230019876543210\r\n\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CPBR=1\r\n"),
+            "\r\n+CPBR: 1,\"420601234567\",145,\"MASTER1\"\r\n\r\nOK\r\n");
+  EXPECT_EQ(port.Exchange("AT+CMGL=ALL\r\n").find("RING"), std::string::npos);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// --- The files it is given ----------------------------------------------------------------
+
+// Anything but a regular file (or a link to one of the user's, for the SIM
+// file and the dump) is refused before it is opened: a FIFO would hold the
+// start for ever.
+TEST(UnitsimProgram, FilesThatAreNoRegularFilesAreRefusedAtStart) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir / "folder";
+  std::filesystem::create_directory(folder);
+  const std::string file = dir / "precious";
+  std::ofstream(file) << "precious\n";
+  const std::string link = dir / "link";
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  const std::string folder_link = dir / "folder-link";
+  ASSERT_EQ(::symlink(folder.c_str(), folder_link.c_str()), 0);
+  const struct {
+    std::string option;
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"--sim", fifo, "is a FIFO"},
+      {"--sim", folder, "is a folder"},
+      {"--sim", "/dev/null", "is a device"},
+      {"--sim", folder_link, "symbolic link to a folder"},
+      {"--dump-state", fifo, "is a FIFO"},
+      {"--dump-state", "/dev/null", "is a device"},
+      {"--fault-log", fifo, "is not a regular file"},
+      {"--fault-log", folder, "is not a regular file"},
+      {"--fault-log", "/dev/null", "is not a regular file"},
+      {"--fault-log", link, "is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.path);
+    const Finished refused = RunToTheEnd({c.option, c.path, "--publish-dir", dir.path()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.output, HasSubstr(c.option + " " + c.path + " "));
+    EXPECT_THAT(refused.output, HasSubstr(c.message));
+    EXPECT_TRUE(ListPublishedPorts(dir.path()).empty());
+  }
+  EXPECT_EQ(ReadFile(file), "precious\n");
+}
+
+// A SIM file reached through a link: the file it leads to is saved, the
+// link stays.
+TEST(UnitsimProgram, SimFileThroughALinkSavesTheFileItLeadsTo) {
+  TempDir dir;
+  const std::string file = dir / "unit.sim";
+  SaveSimFile(file, DemoSimCard());
+  const std::string link = dir / "current.sim";
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  SimProcess sim({"--sim", link, "--publish-dir", dir.path()});
+  RawPort port(sim.device());
+  port.Exchange("ATE0\r\n");
+  EXPECT_EQ(port.Exchange("AT+CPBW=1\r\n"), "\r\nOK\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(file).find("MASTER1") == std::string::npos; }));
+  EXPECT_EQ(sim.Stop(), 0);
+  struct stat info {};
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_THAT(ReadFile(link), HasSubstr("MASTER2"));
+}
+
+// A save that fails is reported with its reason when it happens, the
+// simulator serves on, and its exit status says so at the end.
+struct SaveSpoiler {
+  std::string name;
+  bool stops_root;  // false: root writes anyway, so the way proves nothing under root
+  std::function<void(const std::string& folder, const std::string& file)> spoil;
+  std::string reason;
+};
+
+std::ostream& operator<<(std::ostream& os, const SaveSpoiler& way) {
+  return os << way.name;
+}
+
+class UnitsimProgramFailedSave : public ::testing::TestWithParam<SaveSpoiler> {};
+
+TEST_P(UnitsimProgramFailedSave, IsReportedAndEndsWithStatusOne) {
+  const SaveSpoiler& way = GetParam();
+  if (!way.stops_root && ::geteuid() == 0) {
+    GTEST_SKIP() << "a read-only folder does not stop root; the FolderInTheFilesPlace case "
+                    "shows the failed save under root";
+  }
+  TempDir dir;
+  const std::string folder = dir / "unit";
+  std::filesystem::create_directory(folder);
+  const std::string file = folder + "/unit.sim";
+  const std::string errors = dir / "stderr";
+  SimProcess sim({"--sim", file, "--publish-dir", dir.path()}, {}, std::nullopt, errors);
+  RawPort port(sim.device());
+  port.Exchange("ATE0\r\n");
+  way.spoil(folder, file);
+  EXPECT_EQ(port.Exchange("AT+CPBW=,112,,\"MASTER1\"\r\n"), "\r\nOK\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(errors).find("cannot save the SIM") != std::string::npos; }));
+  EXPECT_THAT(ReadFile(errors), HasSubstr(way.reason));
+  EXPECT_EQ(port.Exchange("AT+CPBR=1\r\n"), "\r\n+CPBR: 1,\"112\",129,\"MASTER1\"\r\n\r\nOK\r\n")
+      << "it serves on";
+  EXPECT_EQ(sim.Stop(), 1);
+  EXPECT_EQ(Count(ReadFile(errors), "cannot save the SIM"), 2u) << "after the change and at exit";
+  ::chmod(folder.c_str(), 0700);  // for the clean-up
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnitsimProgramFailedSave,
+    ::testing::Values(
+        SaveSpoiler{"ReadOnlyFolder", false,
+                    [](const std::string& folder, const std::string&) {
+                      ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+                    },
+                    "Permission denied"},
+        SaveSpoiler{"FolderInTheFilesPlace", true,
+                    [](const std::string&, const std::string& file) {
+                      std::filesystem::create_directory(file);
+                    },
+                    "Is a directory"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(UnitsimProgram, HelpAndRefusedStarts) {
   TempDir dir;

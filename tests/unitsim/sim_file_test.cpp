@@ -6,12 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/deadline.h"
 #include "unitsim/options.h"
 #include "unitsim/sim_file.h"
 
@@ -181,6 +187,110 @@ TEST_F(UnitsimSimFileOnDisk, SaveNeverWritesThroughAPlantedName) {
   EXPECT_EQ(files, 3) << "the file, the victim and the planted link; no temporary file left";
 }
 
+TEST_F(UnitsimSimFileOnDisk, RefusesAFileTooLongForASim) {
+  const std::string path = dir_ + "/huge.sim";
+  {
+    std::ofstream out(path);
+    const std::string comment = "# " + std::string(1000, 'x') + "\n";
+    for (std::size_t written = 0; written <= kMaxSimFileBytes; written += comment.size()) {
+      out << comment;
+    }
+  }
+  try {
+    LoadSimFile(path);
+    ADD_FAILURE() << "a file over the limit was read";
+  } catch (const SimFileError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("longer than"));
+  }
+}
+
+// A FIFO in the place of the SIM file is refused at once instead of waiting
+// for a writer that never comes. Run in a child, so that a wait for ever
+// ends with the deadline.
+TEST_F(UnitsimSimFileOnDisk, FifoIsRefusedWithoutWaiting) {
+  const std::string fifo = dir_ + "/unit.sim";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int status = 3;
+    try {
+      LoadSimFile(fifo);
+    } catch (const SimFileError&) {
+      status = 0;
+    }
+    ::_exit(status);
+  }
+  int raw = 0;
+  const auto deadline = std::chrono::steady_clock::now() + vardolin::testing::kDeadline;
+  while (::waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &raw, 0);
+      FAIL() << "LoadSimFile waited on the FIFO";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << "the FIFO was not refused";
+}
+
+// What --sim and --dump-state may name: a missing file, a regular file, or
+// a symbolic link to a regular file of the user's, taken in its place.
+TEST_F(UnitsimSimFileOnDisk, StatePathIsARegularFileOrALinkToOneOfTheUsers) {
+  const std::string file = dir_ + "/unit.sim";
+  std::ofstream(file) << "";
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir_ + "/folder";
+  std::filesystem::create_directory(folder);
+  auto link = [&](const std::string& name, const std::string& target) {
+    const std::string path = dir_ + "/" + name;
+    EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0) << name;
+    return path;
+  };
+  // A regular file of someone else's: root gives one away, anyone else
+  // finds one in /etc/passwd (root's).
+  std::string foreign = "/etc/passwd";
+  if (::geteuid() == 0) {
+    foreign = dir_ + "/foreign";
+    std::ofstream(foreign) << "";
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    std::string path;
+    std::string taken;    // the path that is used, when it is taken
+    std::string refusal;  // else a part of the message
+  } cases[] = {
+      {dir_ + "/missing.sim", dir_ + "/missing.sim", ""},
+      {file, file, ""},
+      {link("to-file", file), file, ""},
+      {link("to-link", dir_ + "/to-file"), file, ""},
+      {fifo, "", "is a FIFO, not a regular file"},
+      {folder, "", "is a folder, not a regular file"},
+      {"/dev/null", "", "is a device, not a regular file"},
+      {link("to-fifo", fifo), "", "symbolic link to a FIFO"},
+      {link("to-folder", folder), "", "symbolic link to a folder"},
+      {link("to-device", "/dev/null"), "", "symbolic link to a device"},
+      {link("to-nothing", dir_ + "/nothing"), "", "leads to no file"},
+      {link("to-foreign", foreign), "", "a file of another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(CheckedStatePath("--sim", c.path), c.taken);
+      continue;
+    }
+    try {
+      CheckedStatePath("--dump-state", c.path);
+      ADD_FAILURE() << "taken";
+    } catch (const SimFileError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("--dump-state " + c.path + " "));
+      EXPECT_THAT(error.what(), HasSubstr(c.refusal));
+    }
+  }
+}
+
 // --- Command line -------------------------------------------------------------------------
 
 TEST(UnitsimCommandLine, FaultRules) {
@@ -197,6 +307,8 @@ TEST(UnitsimCommandLine, FaultRules) {
       {FaultRule::Action::kCmsError, "AT+CMGW=322", "AT+CMGW", 0, 322},
       {FaultRule::Action::kCmeError, "AT+CPBW@2=20", "AT+CPBW", 2, 20},
       {FaultRule::Action::kCmeError, "AT+CPBW=,1,,\"A\"=20", "AT+CPBW=,1,,\"A\"", 0, 20},
+      {FaultRule::Action::kLose, "AT+CPBW@2", "AT+CPBW", 2, 0},
+      {FaultRule::Action::kReset, "AT+CPBR=1,100", "AT+CPBR=1,100", 0, 0},
   };
   for (const auto& c : cases) {
     const FaultRule rule = ParseFaultRule(c.action, c.text);
@@ -207,6 +319,8 @@ TEST(UnitsimCommandLine, FaultRules) {
   }
   for (const char* bad : {"", "@3", "AT@x", "AT@0"}) {
     EXPECT_THROW(ParseFaultRule(FaultRule::Action::kError, bad), UsageError) << bad;
+    EXPECT_THROW(ParseFaultRule(FaultRule::Action::kLose, bad), UsageError) << bad;
+    EXPECT_THROW(ParseFaultRule(FaultRule::Action::kReset, bad), UsageError) << bad;
   }
   for (const char* bad : {"AT+CMGW", "AT+CMGW=", "AT+CMGW=abc", "=322"}) {
     EXPECT_THROW(ParseFaultRule(FaultRule::Action::kCmsError, bad), UsageError) << bad;
@@ -258,6 +372,37 @@ TEST(UnitsimCommandLine, ReadsEveryOption) {
   EXPECT_FALSE(o.help);
 }
 
+TEST(UnitsimCommandLine, ReadsTheFaultAndIdentityOptions) {
+  const ProgramOptions o = ParseCommandLine(
+      {"--lose-on", "AT+CPBW@2", "--reset-on=AT+CMGL", "--lose-rate", "0.25", "--double-rate",
+       "1", "--fault-log", "faults.log", "--phonebook-without-plus", "--unsolicited-in-listing",
+       "+CSQ: 9,99", "--maker", "ACME LTE Router", "--imsi", "230019876543210", "--iccid",
+       "8942001234567890123", "--start-at-prompt"});
+  ASSERT_EQ(o.module.faults.size(), 2u);
+  EXPECT_EQ(o.module.faults[0].action, FaultRule::Action::kLose);
+  EXPECT_EQ(o.module.faults[0].occurrence, 2);
+  EXPECT_EQ(o.module.faults[1].action, FaultRule::Action::kReset);
+  EXPECT_EQ(o.module.faults[1].prefix, "AT+CMGL");
+  EXPECT_EQ(o.module.lose_rate, 0.25);
+  EXPECT_EQ(o.module.double_rate, 1.0);
+  EXPECT_EQ(o.fault_log, "faults.log");
+  EXPECT_TRUE(o.module.phonebook_without_plus);
+  EXPECT_EQ(o.module.listing_unsolicited, "+CSQ: 9,99");
+  EXPECT_EQ(o.module.manufacturer, "ACME LTE Router");
+  EXPECT_EQ(o.module.imsi, "230019876543210");
+  EXPECT_EQ(o.module.iccid, "8942001234567890123");
+  EXPECT_TRUE(o.module.start_at_prompt);
+  EXPECT_EQ(ParseCommandLine({"--ring-in-listing"}).module.listing_unsolicited, "RING");
+
+  const ProgramOptions defaults = ParseCommandLine({});
+  EXPECT_EQ(defaults.module.lose_rate, 0.0);
+  EXPECT_EQ(defaults.module.double_rate, 0.0);
+  EXPECT_FALSE(defaults.fault_log.has_value());
+  EXPECT_FALSE(defaults.module.listing_unsolicited.has_value());
+  EXPECT_EQ(defaults.module.manufacturer, "Kestrune");
+  EXPECT_FALSE(defaults.module.start_at_prompt);
+}
+
 TEST(UnitsimCommandLine, DefaultsAndShortForms) {
   const ProgramOptions o = ParseCommandLine({"--creg", "2"});
   EXPECT_EQ(o.module.registration_mode, 0);
@@ -277,6 +422,15 @@ TEST(UnitsimCommandLine, RefusesWhatItCannotUse) {
       {"--csq-every", "0"}, {"--csq-every", "abc"}, {"--seed", "-1"},       {"--centre", "abc"},
       {"--split=yes"},      {"--publish-dir", ""},  {"--operator", "a\"b"}, {"positional"},
       {"--port-name", ""},  {"--port-name", "a/b"}, {"--port-name", ".."},
+      {"--lose-rate", "1.5"},  {"--lose-rate", "-0.1"}, {"--lose-rate", "nan"},
+      {"--lose-rate", "inf"},  {"--lose-rate", "0.5x"}, {"--double-rate", "2"},
+      {"--double-rate", ""},   {"--lose-on", ""},       {"--reset-on", "@2"},
+      {"--fault-log", ""},     {"--sim", ""},           {"--dump-state", ""},
+      {"--maker", ""},         {"--maker", "a\r\nOK"},  {"--maker", std::string(65, 'x')},
+      {"--imsi", "12a"},       {"--imsi", "12345"},     {"--imsi", "1234567890123456"},
+      {"--iccid", "123"},      {"--iccid", "89 01"},    {"--unsolicited-in-listing", ""},
+      {"--unsolicited-in-listing", "RING\r"},            {"--start-at-prompt=yes"},
+      {"--ring-in-listing=x"}, {"--phonebook-without-plus=1"},
   };
   for (const auto& args : cases) {
     EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0];
@@ -290,7 +444,10 @@ TEST(UnitsimCommandLine, HelpDocumentsTheOptionsAndTheFile) {
         "--line-rate",    "--split",     "--seed",      "--error-on",   "--cme-error-on",
         "--cms-error-on", "--silent-on", "--csq-every", "--creg",       "--garbage",
         "--signal",       "--operator",  "--centre",    "[phonebook]",  "[messages]",
-        "sim-<pid>",      "SIGTERM",     "--port-name"}) {
+        "sim-<pid>",      "SIGTERM",     "--port-name", "--lose-on",    "--lose-rate",
+        "--double-rate",  "--reset-on",  "--fault-log", "kill -USR1",      "--phonebook-without-plus",
+        "--unsolicited-in-listing",      "--ring-in-listing",           "--maker",
+        "--imsi",         "--iccid",     "--start-at-prompt"}) {
     EXPECT_THAT(help, HasSubstr(text));
   }
 }

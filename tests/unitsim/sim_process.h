@@ -97,11 +97,13 @@ class PseudoTerminal {
 };
 
 // A child process with its standard output on a pipe; `user`: run as that
-// user instead of the test's.
+// user instead of the test's; `stderr_file`: its standard error goes there
+// (made new) instead of the test's.
 class Child {
  public:
   Child(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-        std::optional<uid_t> user = std::nullopt) {
+        std::optional<uid_t> user = std::nullopt,
+        const std::optional<std::string>& stderr_file = std::nullopt) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -114,6 +116,12 @@ class Child {
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[0]);
       ::close(out[1]);
+      if (stderr_file) {
+        const int err = ::open(stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0) ::_exit(125);
+        ::dup2(err, STDERR_FILENO);
+        ::close(err);
+      }
       for (const std::string& assignment : env) {
         const std::size_t eq = assignment.find('=');
         ::setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
@@ -203,8 +211,9 @@ class Child {
 class SimProcess : public Child {
  public:
   explicit SimProcess(std::vector<std::string> args, const std::vector<std::string>& env = {},
-                      std::optional<uid_t> user = std::nullopt)
-      : Child(WithProgram(std::move(args)), env, user) {
+                      std::optional<uid_t> user = std::nullopt,
+                      const std::optional<std::string>& stderr_file = std::nullopt)
+      : Child(WithProgram(std::move(args)), env, user, stderr_file) {
     device_ = FirstLine();
   }
   const std::string& device() const { return device_; }
