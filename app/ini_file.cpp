@@ -1,9 +1,5 @@
 #include "app/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,7 +9,9 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/file_calls.h"
 
 namespace vardolin {
 namespace {
@@ -173,9 +171,9 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
 IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
   FileRead ignored;
   FileRead& result = how != nullptr ? *how : ignored;
-  // Non-blocking, so that a pipe in the file's place cannot hold the start;
-  // only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // Opened without waiting, so that a pipe in the file's place cannot hold
+  // the start; only a regular file is read.
+  const int fd = files::Open(files::PathText(path), files::OpenFor::kReading);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       result = FileRead::kMissing;
@@ -186,26 +184,26 @@ IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
     }
     return IniFile();
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
+  files::Facts info;
+  if (files::OpenFacts(fd, info) != 0) {
+    files::Close(fd);
     result = FileRead::kUnreadable;
     return IniFile();
   }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (!info.is_regular) {
+    files::Close(fd);
     result = FileRead::kNotAFile;
     return IniFile();
   }
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) {
-    ::close(fd);
+  if (info.size > kMaxFileSize) {
+    files::Close(fd);
     result = FileRead::kUnreadable;
     return IniFile();
   }
   std::string bytes;
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const long long n = files::Read(fd, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
       if (bytes.size() > kMaxFileSize) break;  // grew while being read
@@ -216,7 +214,7 @@ IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
       break;
     }
   }
-  ::close(fd);
+  files::Close(fd);
   if (bytes.size() > kMaxFileSize) {
     result = FileRead::kUnreadable;
     return IniFile();
@@ -235,7 +233,7 @@ TextEncoding IniFile::Encoding() const {
         break;
       }
     }
-    encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kWindows1250;
+    encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kAnsi;
   }
   return *encoding_;
 }
@@ -367,9 +365,9 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 
 void IniFile::InsertLine(std::size_t at, std::string text) {
   // A line added to a UTF-8 file keeps it so when the line is; an added line
-  // never makes a windows-1250 file valid UTF-8.
+  // never makes a file in the ANSI code page valid UTF-8.
   if (encoding_ == TextEncoding::kUtf8 && !IsValidUtf8(text)) {
-    encoding_ = TextEncoding::kWindows1250;
+    encoding_ = TextEncoding::kAnsi;
   }
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = new_line_end_;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
@@ -432,8 +430,8 @@ std::string IniFile::TextAsRead(std::string_view raw) const {
   if (raw.size() >= 2 && IsQuote(raw.front()) && raw.front() == raw.back()) {
     raw = raw.substr(1, raw.size() - 2);
   }
-  if (Encoding() == TextEncoding::kWindows1250) {
-    return Windows1250ToUtf8(raw.substr(0, std::min(raw.size(), kMaxValueLength)));
+  if (Encoding() == TextEncoding::kAnsi) {
+    return CodePageToUtf8(FallbackCodePage(), raw.substr(0, std::min(raw.size(), kMaxValueLength)));
   }
   return std::string(raw.substr(0, Utf8PrefixLength(raw, kMaxValueLength)));
 }
@@ -451,7 +449,7 @@ void IniFile::ConvertToUtf8() {
     // A byte order mark stays one.
     const bool mark = i == 0 && text.starts_with(kByteOrderMark);
     if (mark) text.remove_prefix(kByteOrderMark.size());
-    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) + Windows1250ToUtf8(text);
+    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) + CodePageToUtf8(FallbackCodePage(), text);
   }
   encoding_ = TextEncoding::kUtf8;
   index_.reset();  // names with letters beyond ASCII are spelt anew
@@ -465,18 +463,18 @@ void IniFile::WriteText(std::string_view section, std::string_view key, std::str
     Put(section, key, encoded,
         [this, &wanted](std::string_view current) { return TextAsRead(current) == wanted; });
   };
-  if (Encoding() == TextEncoding::kWindows1250) {
-    if (std::optional<std::string> bytes = Utf8ToWindows1250(text)) {
+  if (Encoding() == TextEncoding::kAnsi) {
+    if (std::optional<std::string> bytes = Utf8ToCodePage(FallbackCodePage(), text)) {
       // Replacing the file's only ill-formed line could leave valid UTF-8,
       // which the next read would decode as such: then the file becomes UTF-8
       // on purpose, with every text kept. Only a line changed in place can do
-      // that (lines added to a windows-1250 file leave it so), so that line
+      // that (lines added to an ANSI file leave it so), so that line
       // alone is kept to be put back.
       const Found found = Find(section, key);
       std::optional<std::string> before;
       if (found.key_found) before = lines_[found.key_line].text;
       put(*bytes);
-      if (Encoding() == TextEncoding::kWindows1250) return;
+      if (Encoding() == TextEncoding::kAnsi) return;
       if (before) lines_[found.key_line].text = std::move(*before);
       encoding_.reset();
     }
@@ -503,19 +501,18 @@ void IniFile::Save(const std::filesystem::path& path) const {
   std::error_code ec;
   fs::path full = fs::absolute(path, ec);
   if (ec) full = path;
-  const Error failure("Unable to write to " + full.string());
+  const Error failure("Unable to write to " + files::PathText(full));
 
   // Follow a symbolic link, so that the link stays and its target is replaced.
   fs::path target = fs::weakly_canonical(full, ec);
   if (ec) target = full;
 
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  files::Facts existing;
+  const std::string target_text = files::PathText(target);
+  const bool exists = files::PathFacts(target_text, existing) == 0;
   // A write-protected file is not replaced behind the user's back, and
   // nothing but a file is replaced at all (a device or a pipe in its place).
-  if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-    throw failure;
-  }
+  if (exists && (!existing.is_regular || !files::MayWrite(target_text))) throw failure;
 
   // The temporary file lies in the same folder, so the rename cannot cross
   // file systems and replaces the settings file in one step.
@@ -524,25 +521,23 @@ void IniFile::Save(const std::filesystem::path& path) const {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter++));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp = folder / files::PathOf("." + files::PathText(target.filename()) + ".tmp-" +
+                                  std::to_string(files::ProcessId()) + "-" +
+                                  std::to_string(counter++));
+    fd = files::Open(files::PathText(temp), files::OpenFor::kCreateNew);
     if (fd < 0 && errno != EEXIST) throw failure;
   }
   if (fd < 0) throw failure;
 
-  if (exists) {
-    // Keep the file's owner and permission bits; failures here (an ordinary
-    // user cannot give a file away) leave the temporary file's own.
-    [[maybe_unused]] const int owner_result = ::fchown(fd, existing.st_uid, existing.st_gid);
-    ::fchmod(fd, existing.st_mode & 07777);
-  }
+  // Keep the file's owner and permission bits; failures here (an ordinary
+  // user cannot give a file away) leave the temporary file's own.
+  if (exists) static_cast<void>(files::TakeOwnerAndMode(fd, existing));
 
   const std::string bytes = Bytes();
   bool ok = true;
   std::size_t done = 0;
   while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const long long n = files::Write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -551,11 +546,11 @@ void IniFile::Save(const std::filesystem::path& path) const {
       ok = false;
     }
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && files::Sync(fd) == 0;
+  ok = (files::Close(fd) == 0) && ok;
+  ok = ok && files::Replace(files::PathText(temp), target_text) == 0;
   if (!ok) {
-    ::unlink(temp.c_str());
+    files::Remove(files::PathText(temp));
     throw failure;
   }
 }

@@ -13,7 +13,8 @@
 //
 // Values are bytes (ReadString, WriteString) or text (ReadText, WriteText).
 // Texts are UTF-8 for the caller and stored in the file's encoding: UTF-8 when
-// the whole file is valid UTF-8, otherwise windows-1250 (see text_codec.h).
+// the whole file is valid UTF-8, otherwise the ANSI code page (windows-1250 on
+// Linux, the system's own on Windows; see text_codec.h).
 //
 // The rules:
 // - A section starts at a line whose first non-blank character is '[': its
@@ -69,7 +70,7 @@ class IniFile {
   static IniFile Load(const std::filesystem::path& path, FileRead* how = nullptr);
 
   // The encoding of the file's texts: UTF-8 when all its bytes are valid UTF-8
-  // (so also for an empty or pure ASCII file), otherwise windows-1250.
+  // (so also for an empty or pure ASCII file), otherwise kAnsi.
   TextEncoding Encoding() const;
 
   // The value of the key, or `default_value` only when the section or the key
@@ -113,7 +114,7 @@ class IniFile {
   // As WriteString, for UTF-8 text (ill-formed bytes are written as U+FFFD).
   // The line is left byte for byte as it was when ReadText gives this text
   // already, so a value read and written back unchanged keeps its bytes. In a
-  // windows-1250 file the text is stored in windows-1250; when it holds a
+  // file in the ANSI code page the text is stored in that code page; when it holds a
   // character that the code page has no byte for, the whole file is first
   // turned into UTF-8 (every line keeps its text, now in UTF-8), so that no
   // character is lost.

@@ -1,8 +1,5 @@
 #include "app/settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <system_error>
 
 #include "platform/error.h"
+#include "platform/file_calls.h"
 
 namespace vardolin {
 namespace {
@@ -233,12 +231,12 @@ void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target
   IniFile file = ReadLocation(location, how);
   // What cannot be read cannot be written back with its own texts kept: a
   // translator's file is never replaced by one that lost them.
-  if (how == FileRead::kUnreadable) throw Error("Unable to read " + FullPath(location.file).string());
+  if (how == FileRead::kUnreadable) throw Error("Unable to read " + files::PathText(FullPath(location.file)));
   WriteSettings(file, target, language_name, at_start == FileRead::kUnreadable);
   if (location.create_folder && how == FileRead::kMissing) {
     std::error_code ec;
     std::filesystem::create_directories(location.file.parent_path(), ec);
-    if (ec) throw Error("Unable to write to " + FullPath(location.file).string());
+    if (ec) throw Error("Unable to write to " + files::PathText(FullPath(location.file)));
   }
   file.Save(location.file);
 }
@@ -249,45 +247,6 @@ std::filesystem::path SettingsPath(const std::filesystem::path& executable_path)
   return path;
 }
 
-std::filesystem::path OwnExecutablePath() {
-  std::error_code ec;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : path;
-}
-
-bool IsSystemFolder(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path full = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  if (ec) full = folder.lexically_normal();
-  const auto first = full.begin();
-  if (first == full.end() || *first != "/") return false;
-  const auto second = std::next(first);
-  if (second == full.end()) return false;
-  const std::string top = second->string();
-  return top == "usr" || top == "opt" || top == "etc" || top == "boot" || top == "bin" ||
-         top == "sbin" || top.starts_with("lib");
-}
-
-UserSettingsPlace DefaultUserSettingsPlace() {
-  UserSettingsPlace place;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
-    place.config_home = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-      const passwd* entry = ::getpwuid(::getuid());
-      home = entry != nullptr ? entry->pw_dir : "";
-    }
-    place.config_home = std::filesystem::path(home) / ".config";
-  }
-  place.program_folder_usable = [](const std::filesystem::path& folder) {
-    return !IsSystemFolder(folder) && ::access(folder.c_str(), W_OK) == 0;
-  };
-  return place;
-}
-
 SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable_path,
                                          const UserSettingsPlace& place) {
   namespace fs = std::filesystem;
@@ -295,7 +254,7 @@ SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable
   const fs::path own_folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
   if (place.program_folder_usable(own_folder)) return SettingsLocation(beside);
 
-  SettingsLocation location(place.config_home / "vardolin" / beside.filename());
+  SettingsLocation location(place.config_home / place.folder_name / beside.filename());
   location.seed = beside;
   location.create_folder = true;
   return location;

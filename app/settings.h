@@ -10,7 +10,8 @@
 // partial file with every key.
 //
 // Captions and hints cross to the window as UTF-8. The file keeps them in its
-// own encoding (UTF-8, or windows-1250 for a file that is not valid UTF-8; see
+// own encoding (UTF-8, or for a file that is not valid UTF-8 the ANSI code
+// page: windows-1250 on Linux, the system's own on Windows; see
 // IniFile::ReadText), and a text that comes back unchanged keeps its bytes.
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/ini_file.h"
+#include "platform/settings_place.h"
 
 namespace vardolin {
 
@@ -147,30 +149,10 @@ void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target
 // it has none): "/opt/vardolin/vardolin" gives "/opt/vardolin/vardolin.ini".
 std::filesystem::path SettingsPath(const std::filesystem::path& executable_path);
 
-// The full path of the running program, or an empty path when the system does
-// not tell it.
-std::filesystem::path OwnExecutablePath();
-
-// Where a program installed for all users keeps the file instead.
-struct UserSettingsPlace {
-  std::filesystem::path config_home;  // the user's configuration folder
-  // Whether the program's own folder may hold the settings file.
-  std::function<bool(const std::filesystem::path& folder)> program_folder_usable;
-};
-
-// Whether `folder` (made absolute, links followed) lies in the system's
-// software tree: /usr, /opt, /etc, /boot, /bin, /sbin and /lib*. A program
-// there is installed for all users, and nobody's settings belong beside it,
-// not even root's.
-bool IsSystemFolder(const std::filesystem::path& folder);
-
-// $XDG_CONFIG_HOME (when set to an absolute path) or ~/.config; the program's
-// folder is usable when it is no system folder and this user may write it.
-UserSettingsPlace DefaultUserSettingsPlace();
-
 // SettingsPath(executable_path) when the program's own folder is usable.
 // Otherwise (a program installed in a system folder, or run by someone who
-// may not write its folder) a file of the same name in <config_home>/vardolin/,
+// may not write its folder) a file of the same name in
+// <config_home>/<folder_name>/ (platform/settings_place.h),
 // with the file beside the program as its seed, so that a translation
 // installed with the program is taken over; the close creates the folder.
 // Nothing is created or copied here: a start that fails writes nothing.

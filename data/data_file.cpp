@@ -9,11 +9,8 @@
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/error.h"
+#include "platform/file_calls.h"
 
 namespace vardolin {
 
@@ -114,13 +111,13 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) files::Close(fd_);
   }
   int get() const { return fd_; }
   // Closes now and reports the result: a write error may show only here.
   int Close() {
     int fd = std::exchange(fd_, -1);
-    return ::close(fd);
+    return files::Close(fd);
   }
 
  private:
@@ -136,7 +133,10 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
-    if (!committed_) ::unlink(path_.c_str());
+    if (committed_) return;
+    // Closed first: Windows removes no file that is still open.
+    fd_.Close();
+    files::Remove(path_);
   }
   const std::string& path() const { return path_; }
   Fd& fd() { return fd_; }
@@ -148,20 +148,12 @@ class TempFile {
   bool committed_ = false;
 };
 
-// The folder that holds `path` ("." for a bare file name).
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A name for the temporary file that no other save uses at the same time.
 std::string UniqueName() {
   static std::uint64_t counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   std::uint64_t x = static_cast<std::uint64_t>(now) ^
-                    (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                    (static_cast<std::uint64_t>(files::ProcessId()) << 40) ^
                     (++counter * 0x9E3779B97F4A7C15u);
   // splitmix64 finaliser: spreads the bits over the whole name.
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -179,10 +171,11 @@ std::string UniqueName() {
 // Creates a new, empty temporary file in `folder`, with the permissions a new
 // file gets there (0666 less the umask).
 std::unique_ptr<TempFile> CreateTempFile(const std::string& folder, const std::string& path) {
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  const char last = folder.empty() ? '/' : folder.back();
+  const std::string prefix = last == '/' || last == '\\' ? folder : folder + "/";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp_path = prefix + UniqueName();
-    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = files::Open(temp_path, files::OpenFor::kCreateNew);
     if (fd >= 0) return std::make_unique<TempFile>(std::move(temp_path), fd);
     if (errno != EEXIST) Fail(errno, path, "save", true);
   }
@@ -194,7 +187,7 @@ void WriteAll(int fd, std::string_view bytes, const DataFileWriter& writer,
               const std::string& path) {
   while (!bytes.empty()) {
     ssize_t written = writer.write ? writer.write(fd, bytes.data(), bytes.size())
-                                   : ::write(fd, bytes.data(), bytes.size());
+                                   : files::Write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       Fail(errno, path, "write", true);
@@ -203,13 +196,6 @@ void WriteAll(int fd, std::string_view bytes, const DataFileWriter& writer,
     if (written == 0) Fail(ENOSPC, path, "write", true);
     bytes.remove_prefix(std::min(static_cast<std::size_t>(written), bytes.size()));
   }
-}
-
-// Makes the rename durable. The new file is complete either way, so a
-// failure here is not reported.
-void SyncFolder(const std::string& folder) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -234,8 +220,10 @@ std::optional<DataFileValues> ParseDataFile(std::string_view bytes) {
 
 DataFileWriter SystemDataFileWriter() {
   return DataFileWriter{
-      [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); },
-      [](int fd) { return ::fsync(fd); },
+      [](int fd, const char* data, std::size_t size) {
+        return static_cast<ssize_t>(files::Write(fd, data, size));
+      },
+      [](int fd) { return files::Sync(fd); },
   };
 }
 
@@ -249,15 +237,13 @@ void SaveDataFileWith(const std::string& path, const DataFileValues& values,
 
   // The file to replace: behind a symbolic link, the file it points to.
   std::string target = path;
-  struct stat old_file {};
+  files::Facts old_file;
   bool exists = false;
-  if (::lstat(path.c_str(), &old_file) == 0) {
-    if (S_ISLNK(old_file.st_mode)) {
-      std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                           &std::free);
-      if (!resolved) Fail(errno, path, "save", true);
-      target = resolved.get();
-      if (::stat(target.c_str(), &old_file) != 0) Fail(errno, path, "save", true);
+  if (files::LinkFacts(path, old_file) == 0) {
+    if (old_file.is_link) {
+      target = files::RealPath(path);
+      if (target.empty()) Fail(errno, path, "save", true);
+      if (files::PathFacts(target, old_file) != 0) Fail(errno, path, "save", true);
     }
     exists = true;
   } else if (errno != ENOENT) {
@@ -265,56 +251,49 @@ void SaveDataFileWith(const std::string& path, const DataFileValues& values,
   }
 
   if (exists) {
-    if (S_ISDIR(old_file.st_mode)) Fail(EISDIR, path, "save", true);
+    if (old_file.is_folder) Fail(EISDIR, path, "save", true);
     // A device or a named pipe is no data file: writing into one could block
     // the window for good, or send the values where they do not belong.
-    if (!S_ISREG(old_file.st_mode)) Fail(kNotRegularFile, path, "save", true);
+    if (!old_file.is_regular) Fail(kNotRegularFile, path, "save", true);
     // A read-only file in a writable folder could still be replaced by a
     // rename: the technician's protection is respected before anything is
     // written.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      Fail(errno, path, "save", true);
-    }
+    if (!files::MayWrite(target)) Fail(errno, path, "save", true);
   }
 
-  const std::string folder = FolderOf(target);
+  const std::string folder = files::FolderOf(target);
   std::unique_ptr<TempFile> temp = CreateTempFile(folder, path);
   const int fd = temp->fd().get();
-  if (exists) {
-    // The new file takes the old one's owner where allowed, and its
-    // permissions (after the owner: a change of owner clears set-id bits).
-    if (old_file.st_uid != ::geteuid() || old_file.st_gid != ::getegid()) {
-      if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
-        [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid);
-      }
-    }
-    if (::fchmod(fd, old_file.st_mode & 07777) != 0) Fail(errno, path, "save", true);
-  }
+  // The new file takes the old one's owner where allowed, and its
+  // permissions.
+  if (exists && files::TakeOwnerAndMode(fd, old_file) != 0) Fail(errno, path, "save", true);
 
   WriteAll(fd, bytes, writer, path);
-  const int synced = writer.sync ? writer.sync(fd) : ::fsync(fd);
+  const int synced = writer.sync ? writer.sync(fd) : files::Sync(fd);
   if (synced != 0) Fail(errno, path, "write", true);
   if (temp->fd().Close() != 0) Fail(errno, path, "write", true);
 
-  if (::rename(temp->path().c_str(), target.c_str()) != 0) Fail(errno, path, "save", true);
+  if (files::Replace(temp->path(), target) != 0) Fail(errno, path, "save", true);
   temp->Commit();
-  SyncFolder(folder);
+  // Makes the rename durable. The new file is complete either way, so a
+  // failure here is not reported.
+  files::SyncFolder(folder);
 }
 
 std::optional<DataFileValues> LoadDataFile(const std::string& path) {
   // Opened without waiting, so that a named pipe cannot block the window
   // before it is known not to be a file.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  Fd fd(files::Open(path, files::OpenFor::kReading));
   if (fd.get() < 0) Fail(errno, path, "open", false);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) Fail(errno, path, "open", false);
-  if (S_ISDIR(info.st_mode)) Fail(EISDIR, path, "open", false);
-  if (!S_ISREG(info.st_mode)) Fail(kNotRegularFile, path, "open", false);
+  files::Facts info;
+  if (files::OpenFacts(fd.get(), info) != 0) Fail(errno, path, "open", false);
+  if (info.is_folder) Fail(EISDIR, path, "open", false);
+  if (!info.is_regular) Fail(kNotRegularFile, path, "open", false);
 
   LineReader reader;
   char buffer[64 * 1024];
   for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const long long got = files::Read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(errno, path, "read", false);

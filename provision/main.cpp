@@ -3,19 +3,18 @@
 //
 // The command line is read before Qt starts; the program needs only QtCore
 // and Qt SerialPort, so it runs over ssh with no display at all.
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <csignal>
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "data/data_file.h"
+#include "platform/console.h"
+#include "platform/file_calls.h"
 #include "platform/simulator_ports.h"
+#include "platform/stop_requests.h"
 #include "platform/system_ports.h"
 #include "provision/options.h"
 #include "provision/port_targets.h"
@@ -31,16 +30,7 @@ int CannotStart(const std::string& message) {
   return kExitCannotStart;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string RealPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
+std::string RealPath(const std::string& path) { return files::RealPath(path); }
 
 }  // namespace
 
@@ -85,9 +75,9 @@ int main(int argc, char** argv) {
 
   // The report is written at the end: a folder it cannot go to is said now,
   // before any unit is touched.
-  if (!options.report.empty() && ::access(FolderOf(options.report).c_str(), W_OK | X_OK) != 0) {
+  if (!options.report.empty() && !files::MayCreateIn(files::FolderOf(options.report))) {
     return CannotStart("cannot write the report " + options.report + ": its folder " +
-                       FolderOf(options.report) + " is not writable or does not exist");
+                       files::FolderOf(options.report) + " is not writable or does not exist");
   }
 
   // The ports, numbered as the window's chooser numbers them.
@@ -107,12 +97,12 @@ int main(int argc, char** argv) {
     return CannotStart(error.what());
   }
 
-  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  winsize size{};
-  const bool sized = terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
-  const int columns = sized ? size.ws_col : 80;
+  const bool terminal = StandardOutputIsTerminal();
+  const std::optional<TerminalSize> size = StandardOutputSize();
+  const int columns = size ? size->columns : 80;
   // One line per unit only while they all fit on the screen.
-  const bool redraw = terminal && (!sized || targets.size() + 3 <= size.ws_row);
+  const bool redraw =
+      terminal && (!size || targets.size() + 3 <= static_cast<std::size_t>(std::max(0, size->rows)));
 
   std::printf("vardolin-provision: %zu %s from %s: %s%s, %s at a time.\n", targets.size(),
               targets.size() == 1 ? "unit" : "units", options.data_file.c_str(),
@@ -125,11 +115,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   Provisioner provisioner(options, std::move(targets), std::move(plan), stdout, redraw, columns);
-  StopSignals stop_signals([&provisioner](int number) {
-    provisioner.RequestStop(number == SIGINT    ? "Ctrl+C"
-                            : number == SIGHUP  ? "SIGHUP, the terminal went away"
-                                                : "SIGTERM");
-  });
+  StopRequests stop_requests(
+      [&provisioner](const std::string& reason) { provisioner.RequestStop(reason); });
   provisioner.Start([](int status) { QCoreApplication::exit(status); });
   return QCoreApplication::exec();
 }

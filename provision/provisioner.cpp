@@ -1,9 +1,5 @@
 #include "provision/provisioner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <QMetaObject>
 #include <cerrno>
 
@@ -140,49 +136,6 @@ void Provisioner::End() {
   }
   std::fflush(out_);
   if (done_) done_(status);
-}
-
-// ---- Signals ----------------------------------------------------------------
-
-namespace {
-int signal_pipe[2] = {-1, -1};
-
-extern "C" void OnStopSignal(int number) {
-  const int saved = errno;
-  const char byte = static_cast<char>(number);
-  (void)!::write(signal_pipe[1], &byte, 1);
-  errno = saved;
-}
-}  // namespace
-
-StopSignals::StopSignals(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
-  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  notifier_ = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-    char byte = 0;
-    while (::read(signal_pipe[0], &byte, 1) == 1) {
-      if (on_signal_) on_signal_(byte);
-    }
-  });
-  struct sigaction action {};
-  action.sa_handler = &OnStopSignal;
-  ::sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-}
-
-StopSignals::~StopSignals() {
-  struct sigaction restore {};
-  restore.sa_handler = SIG_DFL;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &restore, nullptr);
-  notifier_.reset();
-  for (int& fd : signal_pipe) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
 }
 
 }  // namespace vardolin::provision

@@ -3,7 +3,6 @@
 // them at once, the progress display, Ctrl+C, and the report at the end.
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -55,20 +54,6 @@ class Provisioner : public QObject {
   std::size_t jobs_ = 1;
   QTimer redraw_;
   std::function<void(int)> done_;
-};
-
-// SIGINT, SIGTERM and SIGHUP, turned into a call of `on_signal` on the main
-// thread's event loop (through a pipe the handler writes to). SIGPIPE is
-// ignored, so that a closed terminal or pipe ends nothing but the output.
-class StopSignals : public QObject {
-  Q_OBJECT
- public:
-  explicit StopSignals(std::function<void(int)> on_signal);
-  ~StopSignals() override;
-
- private:
-  std::function<void(int)> on_signal_;
-  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 }  // namespace vardolin::provision

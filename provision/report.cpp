@@ -1,15 +1,12 @@
 #include "provision/report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/error.h"
+#include "platform/file_calls.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin::provision {
@@ -290,36 +287,39 @@ void WriteReport(const std::string& path, const ReportHeader& header,
   const std::string bytes =
       *format == ReportFormat::kCsv ? FormatCsv(header, units) : FormatJson(header, units);
   // A file of the same folder, renamed over the report once on disk.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + "." + std::to_string(files::ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+    fd = files::Open(temp, files::OpenFor::kCreateNew);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) Fail("cannot create a file beside it", path, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const long long n = files::Write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      files::Close(fd);
+      files::Remove(temp);
       Fail("write", path, error);
     }
     done += static_cast<std::size_t>(n);
   }
-  // Readable as a file the user makes (mkstemp makes 0600).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  const int synced = ::fsync(fd);
+  // Readable as a file the user makes.
+  files::GiveNewFileMode(fd);
+  const int synced = files::Sync(fd);
   const int sync_error = errno;
-  const int closed = ::close(fd);
+  const int closed = files::Close(fd);
   if (synced != 0 || closed != 0) {
     const int error = synced != 0 ? sync_error : errno;
-    ::unlink(temp.c_str());
+    files::Remove(temp);
     Fail("flush", path, error);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (files::Replace(temp, path) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    files::Remove(temp);
     Fail("rename", path, error);
   }
 }

@@ -1,7 +1,9 @@
 #include "app/ini_file.h"
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -335,6 +337,7 @@ TEST(app_IniFileSave, WritesTheBytesAndReadsThemBack) {
             1);
 }
 
+#if !defined(_WIN32)  // POSIX modes and links
 TEST(app_IniFileSave, KeepsPermissionsAndFollowsALink) {
   TempDir dir;
   const std::filesystem::path real = dir / "real.ini";
@@ -353,6 +356,8 @@ TEST(app_IniFileSave, KeepsPermissionsAndFollowsALink) {
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
+
 
 // These fail for every user, root included, so they run as they are.
 TEST(app_IniFileSave, ErrorNamesTheFullPath) {
@@ -378,9 +383,11 @@ TEST(app_IniFileSave, ErrorNamesTheFullPath) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 
-  // A relative path is named in full.
-  const std::filesystem::path relative = std::filesystem::relative(no_folder);
-  ASSERT_TRUE(relative.is_relative());
+  // A relative path (from the test's working folder, which has no such
+  // folder) is named in full.
+  const std::filesystem::path relative =
+      std::filesystem::path("no-folder-" + dir.path().filename().string()) / "vardolin.ini";
+  ASSERT_FALSE(std::filesystem::exists(relative.parent_path()));
   try {
     file.Save(relative);
     ADD_FAILURE() << "no error for a relative path";
@@ -390,6 +397,7 @@ TEST(app_IniFileSave, ErrorNamesTheFullPath) {
   }
 }
 
+#if !defined(_WIN32)  // POSIX users and modes; tests/windows has the Windows cases
 // Root may write any file whatever its permissions, so the write-protection
 // cases run in a child process that first becomes an ordinary user ("nobody").
 // The child exits with 0 when Save raised the expected error, 1 when it did
@@ -440,6 +448,8 @@ TEST(app_IniFileSaveDeathTest, WriteProtectedFolderLeavesTheFileAsItWas) {
   EXPECT_EXIT(SaveAsOrdinaryUser(file, new_file), ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(std::filesystem::exists(new_file));
 }
+#endif
+
 
 }  // namespace
 }  // namespace vardolin

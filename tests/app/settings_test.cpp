@@ -1,7 +1,9 @@
 #include "app/settings.h"
 
 #include <stdlib.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -616,6 +618,7 @@ TEST(app_SettingsUnreadable, TooLargeFileIsNeverReplacedAndTheCloseSaysSo) {
   EXPECT_EQ(ReadBytes(path), big);
 }
 
+#if !defined(_WIN32)  // POSIX users and modes
 // Root reads every file: the child becomes an ordinary user first. It exits
 // 0 when the close failed with the read error, 1 when it wrote, 2 for
 // another message, 3 when it could not give up root.
@@ -647,6 +650,8 @@ TEST(app_SettingsUnreadableDeathTest, FileThatMayNotBeReadIsNeverReplaced) {
                           std::filesystem::directory_iterator()),
             1);
 }
+#endif
+
 
 // The technician read the message, made the file readable and closes again:
 // the window holds default texts, which must not replace the translation.
@@ -748,7 +753,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(app_SettingsPath, OwnExecutableIsThisTestProgram) {
   const std::filesystem::path self = OwnExecutablePath();
   EXPECT_TRUE(self.is_absolute());
-  EXPECT_EQ(self.filename(), "app_settings_tests");
+  EXPECT_EQ(self.stem(), "app_settings_tests");
 }
 
 class app_SettingsResolve : public ::testing::Test {
@@ -829,6 +834,7 @@ TEST_F(app_SettingsResolve, FolderThatCannotBeMadeFailsTheCloseWithTheWriteError
   }
 }
 
+#if !defined(_WIN32)  // the POSIX place (XDG, ~/.config, the software tree); tests/windows has the Windows one
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
  public:
@@ -901,6 +907,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemFolderCase{"/usrdata/vardolin", false},
                       SystemFolderCase{"/", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+#endif
+
 
 }  // namespace
 }  // namespace vardolin

@@ -5,6 +5,7 @@
 
 #include "tests/support/deadline.h"
 #include "platform/com_port.h"
+#include "platform/posix/open_failure.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
