@@ -80,6 +80,7 @@ Options:
   --cme-error-on CMD=N answer "+CME ERROR: N" to them
   --cms-error-on CMD=N answer "+CMS ERROR: N" to them
   --silent-on CMD      do not answer them at all (they are echoed)
+  --ignore-on CMD      answer OK to them and do nothing
   --lose-on CMD        lose them, as if they never reached the module: no
                        echo, no answer, no effect (while lines may be lost
                        or reset the module, the echo of a line is held until
@@ -211,6 +212,7 @@ FaultRule ParseFaultRule(FaultRule::Action action, std::string_view text) {
   const std::string option = action == FaultRule::Action::kCmeError   ? "--cme-error-on"
                              : action == FaultRule::Action::kCmsError ? "--cms-error-on"
                              : action == FaultRule::Action::kSilent   ? "--silent-on"
+                             : action == FaultRule::Action::kIgnore   ? "--ignore-on"
                              : action == FaultRule::Action::kLose     ? "--lose-on"
                              : action == FaultRule::Action::kReset    ? "--reset-on"
                                                                       : "--error-on";
@@ -337,6 +339,8 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kCmsError, value()));
     } else if (option == "--silent-on") {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kSilent, value()));
+    } else if (option == "--ignore-on") {
+      options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kIgnore, value()));
     } else if (option == "--lose-on") {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kLose, value()));
     } else if (option == "--reset-on") {

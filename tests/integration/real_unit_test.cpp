@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 
+#include "simcard/report_wording.h"
 #include "tests/integration/unit_rig.h"
 
 namespace vardolin::integration {
@@ -54,6 +55,26 @@ TEST(IntegrationRealUnit, ARingInsideAListingChangesNoSlot) {
     }
     EXPECT_THAT(rig.errors(), IsEmpty());
   }
+}
+
+// A unit that answers "OK" to a deletion it does not make: the list after
+// the deletions finds the message, and the report says it is still there.
+TEST(IntegrationRealUnit, DeleleSmssChecksWhatTheUnitDeleted) {
+  Messages messages;
+  for (int i = 1; i <= 6; ++i) {
+    messages.push_back({i, {"+42060100000" + std::to_string(i), " Lift " + std::to_string(i),
+                            MessageStatus::kStoredUnsent, ""}});
+  }
+  UnitRig rig(CardWith({}, messages), {"--ignore-on", "AT+CMGD=2"});
+  rig.Get<QCheckBox>("Moni")->setChecked(false);
+  rig.Click("ButtonDeleteSMS");
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.Idle() && !rig.shown_reports().empty(); }));
+  const SequenceReport& report = rig.shown_reports().front();
+  EXPECT_EQ(report.items[1].outcome, Outcome::kStillThere);
+  EXPECT_EQ(WordReport(report, DesignNames()).headline, "SMS Lift1 is still on the SIM.");
+  EXPECT_EQ(rig.DumpedMessages().size(), 1u);
+  // The window shows what the SIM holds: the message that stayed.
+  EXPECT_EQ(rig.Text(kSlots[1].second), " Lift 2");
 }
 
 }  // namespace
