@@ -46,7 +46,11 @@ fi
 # Every mount of the check in a namespace of its own: they are gone when it
 # ends, however it ends, and none reaches the machine's own.
 if [ -z "${VARDOLIN_ROOT_CHECK_NS:-}" ]; then
-  exec env VARDOLIN_ROOT_CHECK_NS=1 unshare --mount --propagation private bash "$0" "$@"
+  # Inside a chroot / is no mount point and cannot be made private; the
+  # root's own mounts are made private below all the same.
+  propagation=private
+  unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+  exec env VARDOLIN_ROOT_CHECK_NS=1 unshare --mount --propagation "$propagation" bash "$0" "$@"
 fi
 
 for tool in debootstrap chroot tar flock Xvfb xdotool import convert; do
@@ -73,6 +77,10 @@ for f in "$cache" "$cache/archives"; do
 done
 
 root=$(mktemp -d /var/tmp/vardolin-root.XXXXXX)
+# The root is a private mount point of its own: nothing mounted in it is
+# seen outside this namespace, whatever the machine's mounts propagate.
+mount --bind "$root" "$root"
+mount --make-rprivate "$root"
 APP_USER=technician
 cleanup_root() {
   local status=$?
@@ -93,8 +101,8 @@ cleanup_root() {
   stop_pid "$XVFB_PID"
   # The mounts first, then the root, never across a mount still there.
   local mount
-  for mount in $(findmnt -rn -o TARGET | grep "^$root/" | sort -r); do umount -l "$mount" || true; done
-  if findmnt -rn -o TARGET | grep -q "^$root/"; then
+  for mount in $(findmnt -rn -o TARGET | grep -E "^$root(/|\$)" | sort -r); do umount -l "$mount" || true; done
+  if findmnt -rn -o TARGET | grep -qE "^$root(/|\$)"; then
     echo "mounts left under $root: not removed" >&2
   else
     rm -rf --one-file-system "$root"
