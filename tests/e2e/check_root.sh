@@ -38,7 +38,9 @@ if [ "$(id -u)" -ne 0 ]; then
     exit "$skip"
   fi
   echo "$why; as $(id -un) it runs again as root through sudo -n"
-  exec sudo -n -- env -i PATH="$PATH" E2E_ARTEFACTS="${E2E_ARTEFACTS:?}" \
+  # root's own programs (debootstrap, chroot) are in the sbin folders, which
+  # an ordinary user's PATH may lack.
+  exec sudo -n -- env -i PATH="/usr/local/sbin:/usr/sbin:/sbin:$PATH" E2E_ARTEFACTS="${E2E_ARTEFACTS:?}" \
     WM_CLOSE="${WM_CLOSE:?}" VARDOLIN_ROOT_CACHE="${VARDOLIN_ROOT_CACHE:-}" \
     VARDOLIN_DEBIAN_MIRROR="${VARDOLIN_DEBIAN_MIRROR:-}" E2E_WAIT_SCALE="${E2E_WAIT_SCALE:-}" \
     ARTEFACTS_OWNER="$(id -u):$(id -g)" bash "$0" "$@"
