@@ -101,6 +101,14 @@ cleanup_root() {
   stop_pid "$APP_PID"
   stop_pid "$SIM_PID"
   stop_pid "$XVFB_PID"
+  # Anything still running in the root was started by this check.
+  local proc
+  for proc in /proc/[0-9]*; do
+    if [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ]; then
+      echo "still running in the root, stopped: $(tr '\0' ' ' <"$proc/cmdline" 2>/dev/null)" >&2
+      kill -KILL "${proc#/proc/}" 2>/dev/null || true
+    fi
+  done
   # The mounts first, then the root, never across a mount still there.
   local mount
   for mount in $(findmnt -rn -o TARGET | grep -E "^$root(/|\$)" | sort -r); do umount -l "$mount" || true; done
@@ -159,8 +167,11 @@ in_root useradd -m -s /bin/sh "$APP_USER"
 uid=$(in_root id -u "$APP_USER")
 mkdir -p -m 0700 "$root/run/user/$uid"
 chown "$uid:$uid" "$root/run/user/$uid"
+# as_user PROGRAM ARGS...: runs in the root as its user. exec: started in
+# the background, $! is then the program itself (chroot and env exec too), so
+# that stopping it by its id stops the program.
 as_user() {
-  chroot --userspec="$uid:$uid" "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  exec chroot --userspec="$uid:$uid" "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
     HOME="/home/$APP_USER" XDG_RUNTIME_DIR="/run/user/$uid" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "$@"
 }
 
