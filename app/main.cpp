@@ -33,8 +33,8 @@ Options:
   --help     show this text and exit
   --version  show the program's version and exit
 
-There are no other options and no environment settings of the program's own;
-it is configured through its settings file alone. See vardolin(1).
+There are no other options; the program is configured through its settings
+file. vardolin(1) tells the environment variables it reads.
 )";
 
 // Messages of the toolkit while it connects to the display. Kept back, so
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   start_messages = &messages;
   messages.previous = qInstallMessageHandler(KeepStartMessage);
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vardolin.Vardolin"));  // Wayland app id
   qInstallMessageHandler(messages.previous);
   start_messages = nullptr;
   for (const auto& message : messages.kept) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #if !defined(_WIN32)
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -645,6 +646,12 @@ TEST(app_SettingsUnreadableDeathTest, FileThatMayNotBeReadIsNeverReplaced) {
   WriteBytes(path, translation);
   ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
   EXPECT_EXIT(StartAndCloseAsOrdinaryUser(path), ::testing::ExitedWithCode(0), "");
+  // Kept as it was, its protection too; only then may the test read it back,
+  // which a test run by an ordinary user cannot do through mode 0200.
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0200u);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(ReadBytes(path), translation);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),

@@ -29,6 +29,7 @@
 #include "data/input_filters.h"
 #include "platform/error.h"
 #include "platform/file_calls.h"
+#include "tests/support/as_root.h"
 
 namespace vardolin {
 namespace {
@@ -482,7 +483,8 @@ TEST_F(data_FileOnDisk, DevicesAndPipesAreRefusedWithoutWaiting) {
 
   const std::string device = PathOf("full");
   if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
-    GTEST_SKIP() << "cannot create a device node here: " << std::strerror(errno);
+    VARDOLIN_RUN_AS_ROOT("it makes a device node of its own");
+    GTEST_SKIP() << "cannot create a device node here, even as root: " << std::strerror(errno);
   }
   EXPECT_EQ(ErrorOf([&] { SaveDataFile(device, SampleValues()); }),
             "Not a regular file: " + device);

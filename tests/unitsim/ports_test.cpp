@@ -24,6 +24,7 @@
 
 #include "platform/error.h"
 #include "platform/simulator_ports.h"
+#include "tests/support/as_root.h"
 #include "tests/unitsim/sim_process.h"
 
 namespace vardolin::unitsim {
@@ -33,10 +34,9 @@ using namespace vardolin::unitsim::testing;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
-// Playing another user (chown, setuid) takes root; elsewhere those tests
-// are skipped.
-#define SKIP_UNLESS_ROOT() \
-  if (::geteuid() != 0) GTEST_SKIP() << "plays user nobody, which needs root"
+// Playing another user (chown, setuid) takes root: an ordinary user's run
+// goes through sudo (tests/support/as_root.h).
+#define SKIP_UNLESS_ROOT() VARDOLIN_RUN_AS_ROOT("it plays user nobody")
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
