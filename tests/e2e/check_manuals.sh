@@ -32,7 +32,7 @@ page_options() {
     grep -oE '\\-\\-[a-z]([a-z0-9]|\\-)*|(^|[^a-z\\-])\\-[a-zA-Z]\b' |
     sed 's/^[^\\]*//; s/\\//g' | sort -u
 }
-help_options() { grep -oE '(^|[ ,|])--?[a-zA-Z][a-z0-9-]*' | sed 's/^[ ,|]*//' | sort -u; }
+help_options() { grep -oE '(^|[ ,|])(--[a-zA-Z][a-z0-9-]*|-[a-zA-Z]\b)' | sed 's/^[ ,|]*//' | sort -u; }
 
 for program in vardolin kestrune-sim vardolin-provision; do
   case $program in
