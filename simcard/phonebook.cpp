@@ -5,6 +5,7 @@
 
 #include "link/line_cuts.h"
 #include "platform/str_to_int.h"
+#include "platform/translate.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin {
@@ -47,7 +48,7 @@ void SimOperations::LoadPHONEClick() {
   // running write sequence even though no load starts.
   if (state_.PhonebookWriting) {
     state_.PhonebookWriting = false;
-    AbandonSequence("stopped by Load PBook");
+    AbandonSequence(Fill(Translate("Report", "stopped by %1"), {"Load PBook"}));
   }
   // The SMS write phase leaves the link free between its commands; a read
   // started in between would mix its answers with the write's. A write

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/input_filters.h"
+#include "platform/translate.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin {
@@ -37,7 +38,7 @@ bool SimOperations::WriteSequenceBusy() const {
 void SimOperations::StartRun(SequenceKind kind, int steps) {
   // A sequence started over one that has not ended (a second click while
   // the purge waits, a closing read still running) reports the first one.
-  if (run_) AbandonSequence("stopped by " + std::string(SequenceName(kind)));
+  if (run_) AbandonSequence(Fill(Translate("Report", "stopped by %1"), {SequenceName(kind)}));
   run_ = Run{};
   run_->kind = kind;
   run_->steps = steps;

@@ -5,6 +5,7 @@
 
 #include "link/line_cuts.h"
 #include "platform/str_to_int.h"
+#include "platform/translate.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin {
@@ -64,7 +65,7 @@ void SimOperations::EndStalledWritePhase(const char* by) {
   state_.SmsWritePending = false;
   state_.SmsPromptAwaited = false;
   state_.SmsStoreAwaited = false;
-  AbandonSequence(std::string("stopped by ") + by);
+  AbandonSequence(Fill(Translate("Report", "stopped by %1"), {by}));
 }
 
 void SimOperations::ButtonLoadSMSClick() {
