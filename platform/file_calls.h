@@ -20,6 +20,7 @@ namespace vardolin::files {
 enum class OpenFor {
   kReading,    // an existing file, read only; never waits (a named pipe, a device)
   kCreateNew,  // a new file for writing; fails with EEXIST when the name is taken
+  kAppend,     // an existing file, or a new one, written at its end only; never waits
 };
 
 // A file descriptor, or -1 with errno.

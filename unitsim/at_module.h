@@ -103,6 +103,9 @@ struct ModuleOptions {
   // The module starts at the prompt of an AT+CMGW, as a unit left there
   // when the cable was pulled: all but ESC and byte 26 is message text.
   bool start_at_prompt = false;
+  // Locations of the SIM phonebook (kPhonebookSize to kMaxPhonebookSize): a
+  // SIM of 250 locations keeps entries that a read of 1 to 100 never sees.
+  int phonebook_size = kPhonebookSize;
 };
 
 class Module {

@@ -30,6 +30,14 @@ int Open(const std::string& path, OpenFor how) {
       return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     case OpenFor::kCreateNew:
       return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    case OpenFor::kAppend: {
+      // Non-blocking for the open only: a pipe in the file's place must not
+      // hold the caller; a regular file is then written as usual.
+      const int fd = ::open(path.c_str(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+      if (fd >= 0) ::fcntl(fd, F_SETFL, O_APPEND);
+      return fd;
+    }
   }
   errno = EINVAL;
   return -1;

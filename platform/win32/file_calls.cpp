@@ -100,6 +100,11 @@ int Open(const std::string& path, OpenFor how) {
     case OpenFor::kCreateNew:
       return ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE);
+    case OpenFor::kAppend:
+      fd = ::_wopen(wide.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+      if (fd < 0 && errno == EACCES && IsFolder(wide)) errno = EISDIR;
+      return fd;
   }
   errno = EINVAL;
   return -1;

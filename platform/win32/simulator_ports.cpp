@@ -18,6 +18,12 @@ bool IsPseudoTerminalSlave(dev_t) { return false; }
 
 std::vector<PublishedPort> ListPublishedPorts(const std::string&) { return {}; }
 
+std::vector<PublishedPort> ListPublishedPorts(const std::string&, std::size_t,
+                                              std::size_t* live) {
+  if (live) *live = 0;
+  return {};
+}
+
 std::optional<std::string> PublishedPortDevice(const std::string&) { return std::nullopt; }
 
 bool PublishedPortAlive(const std::string&) { return false; }
