@@ -14,7 +14,7 @@ std::string_view UnitOutcomeName(UnitOutcome outcome) {
 }
 
 bool PartRecord::Clean() const {
-  if (!reached || interrupted || !problems.empty()) return false;
+  if (!reached || interrupted || !problems.empty() || !unexpected.empty()) return false;
   for (const ItemResult& item : items) {
     if (!IsGood(item.outcome)) return false;
   }
@@ -54,7 +54,7 @@ std::string_view ResultWord(Outcome outcome, bool verify_only) {
   return "";
 }
 
-std::string ItemText(const ItemResult& item, bool verify_only) {
+std::string ItemText(const ItemResult& item, bool verify_only, bool read_after_stop) {
   std::string text(ResultWord(item.outcome, verify_only));
   std::string detail;
   switch (item.outcome) {
@@ -63,6 +63,11 @@ std::string ItemText(const ItemResult& item, bool verify_only) {
     case Outcome::kDiffers:
     case Outcome::kUnexpected: detail = "the SIM holds " + item.found; break;
     case Outcome::kMoved: detail = item.found; break;
+    case Outcome::kNotReached:
+      if (read_after_stop) {
+        detail = item.found.empty() ? "the SIM holds nothing there" : "the SIM holds " + item.found;
+      }
+      break;
     default: break;
   }
   if (!detail.empty()) text += ": " + detail;
@@ -79,6 +84,9 @@ std::string WhatIsWrong(const UnitRecord& record, bool verify_only, std::size_t 
     if (!part->asked) continue;
     for (const ItemResult& item : part->items) {
       if (!IsGood(item.outcome)) wrong.push_back(item.item + " " + ItemText(item, verify_only));
+    }
+    for (const ItemResult& item : part->unexpected) {
+      wrong.push_back(item.item + " " + ItemText(item, verify_only));
     }
   }
   std::string line;
