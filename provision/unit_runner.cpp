@@ -307,7 +307,8 @@ void UnitRunner::BeginStep() {
   Activity();
   // Once the run is stopping, no step of the plan begins: what the SIM
   // holds is read, then the unit ends.
-  if (stop_.Requested() && !surveying_) {
+  // The look beyond location 100 belongs to the phonebook just written.
+  if (stop_.Requested() && !surveying_ && steps_[step_] != Step::kBeyond) {
     BeginSurvey();
     return;
   }
