@@ -267,8 +267,7 @@ int main(int argc, char** argv) {
   ProgressView::Style style;
   style.terminal = terminal;
   const char* no_colour = std::getenv("NO_COLOR");
-  const char* term = std::getenv("TERM");
-  style.colour = terminal && !(no_colour && *no_colour) && !(term && std::string(term) == "dumb");
+  style.colour = terminal && !(no_colour && *no_colour);
   style.station = options.station;
 
   Provisioner provisioner(std::move(setup), std::move(targets), stdout, style,
