@@ -1,17 +1,17 @@
-// Many units at once: vardolin-provision against 16 kestrune-sim at the real
+// Many units at once: vardolin-provision against 64 kestrune-sim at the real
 // line rate, beside the same program provisioning one of them alone, in the
 // same run. Each run is the built program as a technician starts it (write
 // and verify, phonebook and SMS messages, a CSV report); its wall time, CPU
 // time and largest resident set come from the operating system (wait4).
 //
 // Three figures:
-//  - 16 units vs 1 unit: the program's wall time with 16 units at once over
+//  - 64 units vs 1 unit: the program's wall time with 64 units at once over
 //    its wall time with one (target: at most x1.15). Each unit runs on its
 //    own thread, so the pauses of one unit never hold another.
-//  - CPU time per unit: the program's CPU time in the 16-unit run, shared
+//  - CPU time per unit: the program's CPU time in the 64-unit run, shared
 //    out over the units, as a part of a unit's wall time (the mean of the
 //    report's "seconds"); target under 2 %.
-//  - Resident memory with 16 units: the largest resident set of the 16-unit
+//  - Resident memory with 64 units: the largest resident set of the 64-unit
 //    run (target under 40 MB).
 //
 //   bench_provision [--rounds N] [--units N]
@@ -55,7 +55,8 @@ std::string DataFile() {
   for (int i = 1; i <= 16; ++i) text += "+42060100" + std::to_string(1000 + i) + "\r\n";
   for (int slot = 1; slot <= 6; ++slot) {
     text += "+42060300000" + std::to_string(slot) + "\r\n";
-    text += "Lift " + std::to_string(slot) + " needs a technician now\r\n";
+    // With its leading blank, as the window saves a text.
+    text += " Lift " + std::to_string(slot) + " needs a technician now\r\n";
   }
   text += "*100#\r\n";
   return text;
@@ -131,13 +132,13 @@ RunResult Provision(const std::vector<std::string>& args, const std::string& rep
 
 int Run(int argc, char** argv) {
   int rounds = 3;
-  int units = 16;
+  int units = 64;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--units" && i + 1 < argc) {
-      units = std::clamp(std::atoi(argv[++i]), 2, 64);
+      units = std::clamp(std::atoi(argv[++i]), 2, 256);
     } else {
       std::fprintf(stderr, "usage: bench_provision [--rounds N] [--units N]\n");
       return 2;
