@@ -165,10 +165,12 @@ int Run(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     std::vector<std::string> one = common;
     one.push_back("unit01");
-    const RunResult single = Provision(one, dir / "one.csv", dir / "one.log");
+    // A report of its own each run: rows are added to an existing one.
+    const std::string tag = std::to_string(round);
+    const RunResult single = Provision(one, dir / ("one-" + tag + ".csv"), dir / "one.log");
     std::vector<std::string> all = common;
     all.push_back("--all-simulators");
-    const RunResult many = Provision(all, dir / "all.csv", dir / "all.log");
+    const RunResult many = Provision(all, dir / ("all-" + tag + ".csv"), dir / "all.log");
     if (!single.ok || !many.ok || single.unit_seconds.size() != 1 ||
         many.unit_seconds.size() != static_cast<std::size_t>(units)) {
       std::fprintf(stderr,
