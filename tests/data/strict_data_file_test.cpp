@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -15,12 +16,36 @@
 #include <sys/stat.h>
 #endif
 
-#include "tests/support/temp_dir.h"
 
 namespace vardolin {
 namespace {
 
 using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+// A folder of the test's own, removed with what it holds.
+class Folder {
+ public:
+  Folder() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("vardolin-strict-" + std::to_string(random()));
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("no folder for the test");
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string path() const { return path_.string(); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
 
 DataFileValues Sample() {
   DataFileValues values;
@@ -102,7 +127,7 @@ TEST(data_StrictFile, RandomBytesAreNeverTakenForValues) {
 }
 
 TEST(data_StrictFile, ReadsOnlyARegularFileOfBoundedSize) {
-  testing::TempDir dir;
+  Folder dir;
   const std::string good = dir / "unit.kvt";
   { std::ofstream(good, std::ios::binary) << FormatDataFile(Sample()); }
   EXPECT_EQ(ParseStrictDataFile(ReadDataFileBytes(good)), Sample());

@@ -27,8 +27,8 @@ fail() {
 
 printf '%s\r\n' +420601000001 +420601000002 +420601000003 '' '' '' '' '' \
   112 +420602000002 '' '' '' '' '' '' \
-  +420603000001 'Credit check' +420603000002 'Lift 1 stuck' +420603000003 'Lift 2 stuck' \
-  +420603000004 'Input 1' +420603000005 'Input 2' +420603000006 'Input 3' '*100#' >"$dir/unit.kvt"
+  +420603000001 ' Credit check' +420603000002 ' Lift 1 stuck' +420603000003 ' Lift 2 stuck' \
+  +420603000004 ' Input 1' +420603000005 ' Input 2' +420603000006 ' Input 3' '*100#' >"$dir/unit.kvt"
 
 mkdir -m 700 "$dir/ports"
 devices=()
@@ -63,8 +63,11 @@ grep -q 'COM5.*verified' "$dir/output.lf" || fail "COM5 did not verify"
 
 [ -s "$dir/report.csv" ] || fail "no report"
 [ "$(tr -d '\r' <"$dir/report.csv" | wc -l)" -eq 3 ] || fail "the report has not one row per unit"
-tr -d '\r' <"$dir/report.csv" | awk -F, 'NR == 2 && ($2 != "COM5" || $9 != "verified") { exit 1 }
-  NR == 3 && ($2 != "COM6" || $9 != "failed" || $10 != "MASTER3 refused: ERROR") { exit 1 }' ||
+# The rows are written as the units end, in either order: port, result and
+# reason are the 3rd, 13th and 14th columns.
+tr -d '\r' <"$dir/report.csv" | awk -F, 'NR > 1 && $3 == "COM5" && $13 == "verified" { five = 1 }
+  NR > 1 && $3 == "COM6" && $13 == "failed" && $14 == "MASTER3 refused: ERROR" { six = 1 }
+  END { exit !(five && six) }' ||
   fail "the report's rows are not COM5 verified, COM6 failed on MASTER3"
 
 # What the units hold: the dumps are written as the SIMs change.
