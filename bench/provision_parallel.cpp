@@ -89,7 +89,8 @@ std::vector<double> UnitSeconds(const std::string& path) {
       column = static_cast<int>(it - cells.begin());
       continue;
     }
-    if (static_cast<int>(cells.size()) > column) seconds.push_back(std::atof(cells[column].c_str()));
+    if (static_cast<int>(cells.size()) > column)
+      seconds.push_back(std::atof(cells[column].c_str()));
   }
   return seconds;
 }
@@ -176,9 +177,8 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr,
                    "bench_provision: a run did not verify every unit (status %d and %d, %zu and "
                    "%zu rows); see %s and %s\n",
-                   single.status, many.status, single.unit_seconds.size(),
-                   many.unit_seconds.size(), (dir / "one.log").c_str(),
-                   (dir / "all.log").c_str());
+                   single.status, many.status, single.unit_seconds.size(), many.unit_seconds.size(),
+                   (dir / "one.log").c_str(), (dir / "all.log").c_str());
       std::ifstream log(dir / "all.log");
       std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
       return 1;
@@ -226,4 +226,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace vardolin::bench
 
-int main(int argc, char** argv) { return vardolin::bench::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return vardolin::bench::Run(argc, argv);
+}

@@ -54,7 +54,9 @@ constexpr double kLineRate = 1920.0;
 constexpr auto kDeadline = std::chrono::seconds(120);
 const std::string kOk = "\r\nOK\r\n";
 
-double Ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(SteadyClock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The data file as the window saves it: every entry and slot filled.
 std::string DataFile() {
@@ -100,8 +102,9 @@ struct Step {
 std::vector<Step> UnitSteps() {
   std::vector<Step> steps = {{0, "AT^SPBD=SM\r\n", kOk}};
   for (std::size_t i = 0; i < kEntryNumbers.size(); ++i) {
-    steps.push_back({200, std::string("AT+CPBW=,") + kEntryNumbers[i] + ",,\"" +
-                              std::string(kEntryNames[i]) + "\"\r\n",
+    steps.push_back({200,
+                     std::string("AT+CPBW=,") + kEntryNumbers[i] + ",,\"" +
+                         std::string(kEntryNames[i]) + "\"\r\n",
                      kOk});
   }
   steps.push_back({400, "AT+CPBR=1,100\r\n", kOk});
@@ -119,7 +122,7 @@ std::vector<Step> UnitSteps() {
 struct Floor {
   double reference_ms = 0;  // the reference client's own time
   double pauses_ms = 0;
-  std::size_t bytes = 0;    // answer bytes waited for
+  std::size_t bytes = 0;  // answer bytes waited for
   double floor_ms() const { return pauses_ms + static_cast<double>(bytes) / kLineRate * 1000.0; }
 };
 
@@ -182,15 +185,15 @@ int Run(int argc, char** argv) {
   std::vector<Floor> floors;
   for (int round = 0; round < 3; ++round) {
     unitsim::SaveSimFile(dir / "reference.sim", BenchSimCard());
-    SimProcess reference({"--publish-dir", dir / "reference-port", "--line-rate", "--sim",
-                          dir / "reference.sim"});
+    SimProcess reference(
+        {"--publish-dir", dir / "reference-port", "--line-rate", "--sim", dir / "reference.sim"});
     floors.push_back(MeasureFloor(reference.device()));
   }
 
   const std::string report = dir / "station.csv";
-  std::vector<std::string> args = {VARDOLIN_PROVISION_PATH, "--data", dir / "unit.kvt",
-                                   "--simulator-folder", dir / "ports", "--station",
-                                   "--all-simulators", "--report", report};
+  std::vector<std::string> args = {VARDOLIN_PROVISION_PATH, "--data",      dir / "unit.kvt",
+                                   "--simulator-folder",    dir / "ports", "--station",
+                                   "--all-simulators",      "--report",    report};
   std::vector<char*> argv_station;
   for (std::string& arg : args) argv_station.push_back(arg.data());
   argv_station.push_back(nullptr);
@@ -214,7 +217,9 @@ int Run(int argc, char** argv) {
     ::waitpid(station, &status, 0);
     return status;
   };
-  if (!WaitFor([&] { return Rows(report) == 0 && ReadFile(log).find("waiting for units") != std::string::npos; })) {
+  if (!WaitFor([&] {
+        return Rows(report) == 0 && ReadFile(log).find("waiting for units") != std::string::npos;
+      })) {
     std::fprintf(stderr, "bench_station: the station did not start: %s\n", ReadFile(log).c_str());
     end_station();
     return 1;
@@ -255,7 +260,8 @@ int Run(int argc, char** argv) {
     for (std::size_t at = 0; (at = text.find(",verified,", at)) != std::string::npos; ++at) ++n;
     return n;
   }();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || verified != static_cast<std::size_t>(units)) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      verified != static_cast<std::size_t>(units)) {
     std::fprintf(stderr, "bench_station: not every unit verified (%zu of %d); see %s\n", verified,
                  units, log.c_str());
     std::fprintf(stderr, "%s\n", ReadFile(log).c_str());
@@ -284,4 +290,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace vardolin::bench
 
-int main(int argc, char** argv) { return vardolin::bench::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return vardolin::bench::Run(argc, argv);
+}

@@ -9,16 +9,22 @@ namespace vardolin {
 
 namespace {
 
-std::string LineName(int line) { return "line " + std::to_string(line); }
+std::string LineName(int line) {
+  return "line " + std::to_string(line);
+}
 
 [[noreturn]] void FailOpen(int err, const std::string& path) {
   switch (err) {
     case ENOENT:
-    case ENOTDIR: throw Error("File not found: " + path);
+    case ENOTDIR:
+      throw Error("File not found: " + path);
     case EACCES:
-    case EPERM: throw Error("Access denied: " + path);
-    case EISDIR: throw Error("Is a folder: " + path);
-    default: throw Error("Cannot read " + path + ": " + std::strerror(err));
+    case EPERM:
+      throw Error("Access denied: " + path);
+    case EISDIR:
+      throw Error("Is a folder: " + path);
+    default:
+      throw Error("Cannot read " + path + ": " + std::strerror(err));
   }
 }
 
@@ -37,7 +43,9 @@ class OpenFile {
   int fd_;
 };
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // The length of a well-formed UTF-8 sequence of two to four bytes at `i`,
 // or 0.
@@ -70,8 +78,8 @@ DataFileValues ParseStrictDataFile(std::string_view bytes) {
   int crlf = -1;
   for (int line = 1; line <= static_cast<int>(kValueFieldCount); ++line) {
     if (at >= bytes.size()) {
-      throw DataFileFormatError(line, "the file ends after line " + std::to_string(line - 1) +
-                                          ": it must hold 29 lines");
+      throw DataFileFormatError(
+          line, "the file ends after line " + std::to_string(line - 1) + ": it must hold 29 lines");
     }
     const std::size_t end = bytes.find('\n', at);
     if (end == std::string_view::npos) {

@@ -45,15 +45,14 @@ DataFileValues ParseStrictDataFile(std::string_view bytes);
 // The bytes of the file at `path`, read only when it is a regular file of at
 // most `max_bytes` (a longer one is refused without being read to its end).
 // Throws vardolin::Error with the reason ("File not found: <path>", ...).
-std::string ReadDataFileBytes(const std::string& path,
-                              std::size_t max_bytes = kMaxStrictFileBytes);
+std::string ReadDataFileBytes(const std::string& path, std::size_t max_bytes = kMaxStrictFileBytes);
 
 // A value of the file that the window's filter would change.
 struct CleanedValue {
-  std::size_t line = 0;     // from 1
-  std::string_view field;   // the edit's name: "MASTER1", "SMSText2"
-  std::string given;        // as the file holds it
-  std::string cleaned;      // as the window would write it
+  std::size_t line = 0;    // from 1
+  std::string_view field;  // the edit's name: "MASTER1", "SMSText2"
+  std::string given;       // as the file holds it
+  std::string cleaned;     // as the window would write it
 };
 
 // Every value that its field's filter (CleanPhoneNumber, CleanSmsText)

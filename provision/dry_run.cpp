@@ -5,7 +5,7 @@
 namespace vardolin::provision {
 
 namespace {
-constexpr const char* kSlotNames[] = {"credit/start", "Lift1", "Lift2",
+constexpr const char* kSlotNames[] = {"credit/start", "Lift1",  "Lift2",
                                       "input1",       "input2", "input3"};
 
 std::string Column(std::string text, std::size_t width) {
@@ -22,10 +22,10 @@ std::string DryRunText(const HeadlessValues& values, bool verify_only, bool phon
                        : "  Save PBook: the SIM phonebook emptied (\"AT^SPBD=SM\"), then\n";
     for (int step = 1; step <= kEntryCount; ++step) {
       const std::string value = values.EntryText(step);
-      out += "    " + Column(std::string(kEntryNames[step - 1]), 9) +
-             (value.empty() ? std::string(verify_only ? "(none)" : "(empty: \"AT\" only)")
-                            : value) +
-             "\n";
+      out +=
+          "    " + Column(std::string(kEntryNames[step - 1]), 9) +
+          (value.empty() ? std::string(verify_only ? "(none)" : "(empty: \"AT\" only)") : value) +
+          "\n";
     }
   }
   if (sms) {
@@ -35,16 +35,18 @@ std::string DryRunText(const HeadlessValues& values, bool verify_only, bool phon
     for (int slot = 1; slot <= kSlotCount; ++slot) {
       const std::string recipient = values.Recipient(slot);
       const std::string text = values.Text(slot);
-      out += "    " + Column("slot " + std::to_string(slot) + " (" + kSlotNames[slot - 1] + ")", 22) +
-             (recipient.empty() && text.empty()
-                  ? std::string("(empty)")
-                  : Column(recipient.empty() ? "(no recipient)" : recipient, 15) + QuotedValue(text)) +
-             "\n";
+      out +=
+          "    " + Column("slot " + std::to_string(slot) + " (" + kSlotNames[slot - 1] + ")", 22) +
+          (recipient.empty() && text.empty()
+               ? std::string("(empty)")
+               : Column(recipient.empty() ? "(no recipient)" : recipient, 15) + QuotedValue(text)) +
+          "\n";
     }
   }
   if (!verify_only) {
-    out += "  then the phonebook read back and the messages listed, and the whole SIM compared "
-           "with the data file.\n";
+    out +=
+        "  then the phonebook read back and the messages listed, and the whole SIM compared "
+        "with the data file.\n";
   }
   return out;
 }

@@ -6,7 +6,9 @@
 namespace vardolin::provision {
 
 namespace {
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string LastLine(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -22,7 +24,9 @@ std::string LastLine(std::string text) {
 
 Hooks::Hooks(std::function<void(const std::string&)> say) : say_(std::move(say)) {}
 
-Hooks::~Hooks() { Stop(); }
+Hooks::~Hooks() {
+  Stop();
+}
 
 void Hooks::Run(const std::vector<std::string>& program,
                 std::vector<std::pair<std::string, std::string>> env, std::string what) {
@@ -71,19 +75,17 @@ void Hooks::StartNext() {
     if (error != QProcess::FailedToStart) return;
     Ended("could not be started: " + process->errorString().toStdString());
   });
-  connect(process, &QProcess::finished, this,
-          [this](int code, QProcess::ExitStatus status) {
-            if (timed_out_) {
-              Ended("did not end within " + std::to_string(kHookTimeoutMs / 1000) +
-                    " s and was stopped");
-            } else if (status == QProcess::CrashExit) {
-              Ended("ended abnormally");
-            } else if (code != 0) {
-              Ended("ended with status " + std::to_string(code));
-            } else {
-              Ended({});
-            }
-          });
+  connect(process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+    if (timed_out_) {
+      Ended("did not end within " + std::to_string(kHookTimeoutMs / 1000) + " s and was stopped");
+    } else if (status == QProcess::CrashExit) {
+      Ended("ended abnormally");
+    } else if (code != 0) {
+      Ended("ended with status " + std::to_string(code));
+    } else {
+      Ended({});
+    }
+  });
   QTimer::singleShot(kHookTimeoutMs, process, [this, process] {
     timed_out_ = true;
     process->kill();

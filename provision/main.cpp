@@ -35,11 +35,14 @@ int CannotStart(const std::string& message) {
   return kExitCannotStart;
 }
 
-std::string RealPath(const std::string& path) { return files::RealPath(path); }
+std::string RealPath(const std::string& path) {
+  return files::RealPath(path);
+}
 
 std::string Sha256(const std::string& bytes) {
-  return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                  QCryptographicHash::Sha256)
+  return QCryptographicHash::hash(
+             QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+             QCryptographicHash::Sha256)
       .toHex()
       .toStdString();
 }
@@ -97,9 +100,8 @@ int main(int argc, char** argv) {
     data_bytes = ReadDataFileBytes(options.data_file);
     values = ParseStrictDataFile(data_bytes);
   } catch (const DataFileFormatError& error) {
-    return CannotStart("the data file " + options.data_file +
-                       " is not what the window saves: " + error.what() +
-                       "; nothing was written to any unit");
+    return CannotStart("the data file " + options.data_file + " is not what the window saves: " +
+                       error.what() + "; nothing was written to any unit");
   } catch (const Error& error) {
     return CannotStart(error.what());
   }
@@ -108,7 +110,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "vardolin-provision: the data file %s holds %zu %s that the window's filters "
                  "would change:\n",
-                 options.data_file.c_str(), cleaned.size(), cleaned.size() == 1 ? "value" : "values");
+                 options.data_file.c_str(), cleaned.size(),
+                 cleaned.size() == 1 ? "value" : "values");
     for (const CleanedValue& value : cleaned) {
       std::fprintf(stderr, "  %s (line %zu): %s would be written as %s\n",
                    std::string(value.field).c_str(), value.line, QuotedValue(value.given).c_str(),
@@ -154,8 +157,8 @@ int main(int argc, char** argv) {
       options.simulator_folder.empty() ? SimulatorPortFolder() : options.simulator_folder;
   if (options.all_simulators || !options.simulator_folder.empty()) {
     if (const auto problem = SimulatorFolderProblem(simulator_folder)) {
-      return CannotStart("the simulator folder " + simulator_folder + " cannot be used: " +
-                         *problem);
+      return CannotStart("the simulator folder " + simulator_folder +
+                         " cannot be used: " + *problem);
     }
   }
   auto live_simulators = std::make_shared<std::size_t>(0);
@@ -171,8 +174,8 @@ int main(int argc, char** argv) {
   if (!options.station) {
     try {
       const std::vector<PortEntry> entries = registry->Scan();
-      targets = ResolvePorts(options.ports, options.all_simulators, options.all_usb, entries,
-                             &RealPath);
+      targets =
+          ResolvePorts(options.ports, options.all_simulators, options.all_usb, entries, &RealPath);
     } catch (const Error& error) {
       return CannotStart(error.what());
     }
@@ -204,9 +207,9 @@ int main(int argc, char** argv) {
   const std::string data_name = CleanDeviceText(options.data_file, 200);
   std::string title;
   if (options.station) {
-    title = "vardolin-provision station: " + data_name + " (" + WhatIsDone(options) +
-            "), report " + CleanDeviceText(options.report, 200) + "; waiting for units on " +
-            Watched(options) + ". Ctrl+C ends the shift.";
+    title = "vardolin-provision station: " + data_name + " (" + WhatIsDone(options) + "), report " +
+            CleanDeviceText(options.report, 200) + "; waiting for units on " + Watched(options) +
+            ". Ctrl+C ends the shift.";
   } else {
     title = "vardolin-provision: " + std::to_string(targets.size()) +
             (targets.size() == 1 ? " unit" : " units") + " from " + data_name + ": " +
@@ -245,8 +248,7 @@ int main(int argc, char** argv) {
       files::Facts facts;
       const std::string path = setup.report->PathFor(today);
       std::printf("Report: %s (%s)\n", path.c_str(),
-                  files::PathFacts(path, facts) == 0 ? "rows would be added to it"
-                                                     : "a new file");
+                  files::PathFacts(path, facts) == 0 ? "rows would be added to it" : "a new file");
     } else {
       std::printf("Report: none (--report not given)\n");
     }

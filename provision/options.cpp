@@ -9,7 +9,8 @@ namespace vardolin::provision {
 
 namespace {
 
-constexpr std::string_view kHelp = R"(Usage: vardolin-provision --data FILE [options] PORT[=LABEL]...
+constexpr std::string_view kHelp =
+    R"(Usage: vardolin-provision --data FILE [options] PORT[=LABEL]...
        vardolin-provision --data FILE [options] --all-simulators | --all-usb
        vardolin-provision --data FILE --station --report FILE [options] [PORT...]
        vardolin-provision --help | --version
@@ -87,7 +88,9 @@ Exit status:
 See vardolin-provision(1).
 )";
 
-bool IsOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
+bool IsOption(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
 
 int ParseInt(std::string_view option, std::string_view text, int low, int high) {
   int value = 0;
@@ -130,7 +133,9 @@ int ParseSeconds(std::string_view option, std::string_view text) {
 
 }  // namespace
 
-std::string_view ProvisionHelp() { return kHelp; }
+std::string_view ProvisionHelp() {
+  return kHelp;
+}
 
 namespace {
 
@@ -195,8 +200,8 @@ ProvisionOptions ParseProvisionArgs(const std::vector<std::string>& args) {
     }
     if (eq == 0) throw UsageError("'" + CleanDeviceText(arg, 80) + "': no port before the '='");
     options.ports.push_back(arg.substr(0, eq));
-    options.labels.push_back(CheckedText("the label of " + CleanDeviceText(arg.substr(0, eq), 80),
-                                         arg.substr(eq + 1)));
+    options.labels.push_back(
+        CheckedText("the label of " + CleanDeviceText(arg.substr(0, eq), 80), arg.substr(eq + 1)));
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -233,8 +238,10 @@ ProvisionOptions ParseProvisionArgs(const std::vector<std::string>& args) {
       std::size_t end = i + 1;
       while (end < args.size() && args[end] != ";") ++end;
       if (end >= args.size()) {
-        throw UsageError(arg + ": end the program's arguments with a lone ';' (quoted from the "
-                               "shell: \\; or ';'), or give " + arg + "=PROGRAM");
+        throw UsageError(arg +
+                         ": end the program's arguments with a lone ';' (quoted from the "
+                         "shell: \\; or ';'), or give " +
+                         arg + "=PROGRAM");
       }
       if (end == i + 1 || args[i + 1].empty()) throw UsageError(arg + ": the program is empty");
       into.assign(args.begin() + static_cast<std::ptrdiff_t>(i + 1),
@@ -254,7 +261,8 @@ ProvisionOptions ParseProvisionArgs(const std::vector<std::string>& args) {
     } else if (arg == "--simulator-folder") {
       once(simulator_folder_given, arg);
       options.simulator_folder = value();
-      if (options.simulator_folder.empty()) throw UsageError("--simulator-folder: the folder is empty");
+      if (options.simulator_folder.empty())
+        throw UsageError("--simulator-folder: the folder is empty");
     } else if (arg == "--verify-only") {
       flag();
       options.verify_only = true;
@@ -335,13 +343,15 @@ ProvisionOptions ParseProvisionArgs(const std::vector<std::string>& args) {
   if (options.station) {
     for (const std::string& label : options.labels) {
       if (!label.empty()) {
-        throw UsageError("--station: a label belongs to one unit, and a station sets up many "
-                         "on each port");
+        throw UsageError(
+            "--station: a label belongs to one unit, and a station sets up many "
+            "on each port");
       }
     }
     if (options.report.empty()) {
-      throw UsageError("--station needs --report FILE: the rows of the day (use {date} in the "
-                       "name for a report a day)");
+      throw UsageError(
+          "--station needs --report FILE: the rows of the day (use {date} in the "
+          "name for a report a day)");
     }
   }
   for (std::size_t a = 0; a < options.labels.size(); ++a) {

@@ -26,24 +26,24 @@ inline constexpr std::size_t kMaxPorts = 256;
 inline constexpr std::size_t kMaxUnitsPerShift = 10000;
 
 struct ProvisionOptions {
-  std::string data_file;            // --data
-  std::vector<std::string> ports;   // as given: /dev/..., a by-id name, COMn (without "=LABEL")
-  std::vector<std::string> labels;  // one per port: its "=LABEL", or --label; empty when none
-  bool all_simulators = false;      // --all-simulators
-  bool all_usb = false;             // --all-usb
-  std::string simulator_folder;     // --simulator-folder; empty: the default folder
-  bool verify_only = false;         // --verify-only
-  bool phonebook = true;            // --only sms leaves it out
-  bool sms = true;                  // --only phonebook leaves it out
-  std::optional<int> jobs;          // --jobs; default: every unit at once
+  std::string data_file;               // --data
+  std::vector<std::string> ports;      // as given: /dev/..., a by-id name, COMn (without "=LABEL")
+  std::vector<std::string> labels;     // one per port: its "=LABEL", or --label; empty when none
+  bool all_simulators = false;         // --all-simulators
+  bool all_usb = false;                // --all-usb
+  std::string simulator_folder;        // --simulator-folder; empty: the default folder
+  bool verify_only = false;            // --verify-only
+  bool phonebook = true;               // --only sms leaves it out
+  bool sms = true;                     // --only phonebook leaves it out
+  std::optional<int> jobs;             // --jobs; default: every unit at once
   int timeout_ms = kDefaultTimeoutMs;  // --timeout
-  std::string report;               // --report; empty: no report file; may hold {date}
-  bool accept_cleaned = false;      // --accept-cleaned
-  bool dry_run = false;             // --dry-run
-  std::string expect_maker;         // --expect-maker; empty: any maker
-  bool station = false;             // --station
-  std::vector<std::string> on_pass; // --on-pass PROGRAM [ARG...]: the program and its arguments
-  std::vector<std::string> on_fail; // --on-fail
+  std::string report;                  // --report; empty: no report file; may hold {date}
+  bool accept_cleaned = false;         // --accept-cleaned
+  bool dry_run = false;                // --dry-run
+  std::string expect_maker;            // --expect-maker; empty: any maker
+  bool station = false;                // --station
+  std::vector<std::string> on_pass;    // --on-pass PROGRAM [ARG...]: the program and its arguments
+  std::vector<std::string> on_fail;    // --on-fail
   bool help = false;
   bool version = false;
 };

@@ -117,9 +117,8 @@ std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& given, bool
     if (found.size() > 1 && std::any_of(found.begin(), found.end(), [&](const PortEntry* e) {
           return e->number != found.front()->number;
         })) {
-      throw PortLookupError("'" + shown + "' names more than one port (" +
-                            PortLabel(*found[0]) + ", " + PortLabel(*found[1]) +
-                            "): give its COM name or its device.");
+      throw PortLookupError("'" + shown + "' names more than one port (" + PortLabel(*found[0]) +
+                            ", " + PortLabel(*found[1]) + "): give its COM name or its device.");
     }
     if (const PortTarget* before = taken(*found.front())) {
       throw PortLookupError("'" + shown + "' and '" + CleanDeviceText(before->given, 200) +

@@ -10,15 +10,20 @@ namespace {
 // The colours of a verdict: white on green, white on red, black on yellow.
 const char* ColourOf(UnitOutcome outcome) {
   switch (outcome) {
-    case UnitOutcome::kVerified: return "\x1b[1;97;42m";
-    case UnitOutcome::kFailed: return "\x1b[1;97;41m";
-    case UnitOutcome::kInterrupted: return "\x1b[1;30;43m";
+    case UnitOutcome::kVerified:
+      return "\x1b[1;97;42m";
+    case UnitOutcome::kFailed:
+      return "\x1b[1;97;41m";
+    case UnitOutcome::kInterrupted:
+      return "\x1b[1;30;43m";
   }
   return "";
 }
 constexpr const char* kPlainColour = "\x1b[0m";
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 std::size_t Columns(const std::string& text) {
   std::size_t count = 0;
@@ -41,9 +46,12 @@ std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
 
 std::string_view VerdictWord(UnitOutcome outcome) {
   switch (outcome) {
-    case UnitOutcome::kVerified: return "PASS";
-    case UnitOutcome::kFailed: return "FAIL";
-    case UnitOutcome::kInterrupted: return "STOP";
+    case UnitOutcome::kVerified:
+      return "PASS";
+    case UnitOutcome::kFailed:
+      return "FAIL";
+    case UnitOutcome::kInterrupted:
+      return "STOP";
   }
   return "";
 }
@@ -63,9 +71,15 @@ std::vector<std::string> SummaryLines(const std::vector<UnitRecord>& records,
   std::size_t verified = 0, failed = 0, interrupted = 0;
   for (const UnitRecord& record : records) {
     switch (record.outcome) {
-      case UnitOutcome::kVerified: ++verified; break;
-      case UnitOutcome::kFailed: ++failed; break;
-      case UnitOutcome::kInterrupted: ++interrupted; break;
+      case UnitOutcome::kVerified:
+        ++verified;
+        break;
+      case UnitOutcome::kFailed:
+        ++failed;
+        break;
+      case UnitOutcome::kInterrupted:
+        ++interrupted;
+        break;
     }
   }
   std::vector<std::string> lines = {
@@ -78,8 +92,8 @@ std::vector<std::string> SummaryLines(const std::vector<UnitRecord>& records,
     std::string line = std::string(VerdictWord(record.outcome)) + " unit " +
                        std::to_string(record.unit) + " " +
                        (i < labels.size() ? labels[i] : record.port);
-    line += ": " + (record.reason.empty() ? std::string(UnitOutcomeName(record.outcome))
-                                          : record.reason);
+    line += ": " +
+            (record.reason.empty() ? std::string(UnitOutcomeName(record.outcome)) : record.reason);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -166,13 +180,21 @@ std::string ProgressView::LineOf(int unit, Clock::time_point now) const {
   const Unit& u = units_.at(static_cast<std::size_t>(unit - 1));
   std::string line;
   switch (u.state) {
-    case State::kWaiting: line = "      "; break;
-    case State::kRunning: line = " ...  "; break;
-    case State::kEnded: line = " " + std::string(VerdictWord(u.outcome)) + " "; break;
+    case State::kWaiting:
+      line = "      ";
+      break;
+    case State::kRunning:
+      line = " ...  ";
+      break;
+    case State::kEnded:
+      line = " " + std::string(VerdictWord(u.outcome)) + " ";
+      break;
   }
   line += Padded(u.label, label_width_) + "  ";
   switch (u.state) {
-    case State::kWaiting: line += "waiting"; break;
+    case State::kWaiting:
+      line += "waiting";
+      break;
     case State::kRunning:
       if (u.progress.steps == 0) {
         line += "starting  " + ElapsedText(now - u.started);
@@ -183,13 +205,14 @@ std::string ProgressView::LineOf(int unit, Clock::time_point now) const {
               u.progress.step_name;
       if (!u.progress.doing.empty()) line += ": " + u.progress.doing;
       break;
-    case State::kEnded: line += ElapsedText(u.ended - u.started) + "  " + u.end_text; break;
+    case State::kEnded:
+      line += ElapsedText(u.ended - u.started) + "  " + u.end_text;
+      break;
   }
   return line;
 }
 
-std::vector<ProgressView::Row> ProgressView::Rows(Clock::time_point now,
-                                                 TerminalSize size) const {
+std::vector<ProgressView::Row> ProgressView::Rows(Clock::time_point now, TerminalSize size) const {
   std::size_t verified = 0, failed = 0, interrupted = 0, running = 0, waiting = 0;
   for (const Unit& u : units_) {
     if (u.state == State::kWaiting) ++waiting;
@@ -235,13 +258,13 @@ std::vector<ProgressView::Row> ProgressView::Rows(Clock::time_point now,
   // (Passed units need no such line: the counts above say how many.)
   auto take = [&](const std::vector<std::size_t>& list, const std::string& more) {
     if (list.empty() || left == 0) return;
-    const std::size_t shown = list.size() <= left || more.empty() ? std::min(list.size(), left)
-                                                                  : left - 1;
+    const std::size_t shown =
+        list.size() <= left || more.empty() ? std::min(list.size(), left) : left - 1;
     for (std::size_t k = 0; k < shown; ++k) rows.push_back(unit_row(list[k]));
     left -= shown;
     if (shown < list.size() && !more.empty()) {
-      rows.push_back({"      and " + std::to_string(list.size() - shown) + " more " + more,
-                      nullptr});
+      rows.push_back(
+          {"      and " + std::to_string(list.size() - shown) + " more " + more, nullptr});
       left -= 1;
     }
   };

@@ -27,7 +27,8 @@ std::string KeyOf(const PortEntry& entry) {
     case PortKind::kUsbAdapter:
       return "usb " + entry.identity.by_id + " " + entry.serial_number + " " + entry.device + " " +
              std::to_string(entry.appeared_ns);
-    case PortKind::kOther: break;
+    case PortKind::kOther:
+      break;
   }
   return "dev " + entry.device;
 }
@@ -65,7 +66,9 @@ Provisioner::~Provisioner() {
   }
 }
 
-void Provisioner::Watch(StationWatch watch) { watch_ = std::move(watch); }
+void Provisioner::Watch(StationWatch watch) {
+  watch_ = std::move(watch);
+}
 
 int Provisioner::Add(PortTarget target, std::string key) {
   Unit unit;
@@ -122,16 +125,18 @@ void Provisioner::StartNext() {
     record.sms.asked = setup_.plan.sms;
     if (setup_.plan.phonebook) record.phonebook.items = NotReachedPhonebook();
     if (setup_.plan.sms) record.sms.items = NotReachedSlots();
-    QMetaObject::invokeMethod(this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
     return;
   }
   UnitCallbacks callbacks;
   callbacks.progress = [this](const UnitProgress& progress) {
-    QMetaObject::invokeMethod(this, [this, progress] { OnProgress(progress); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, progress] { OnProgress(progress); }, Qt::QueuedConnection);
   };
   callbacks.finished = [this](UnitRecord record) {
-    QMetaObject::invokeMethod(this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
   };
   unit.thread = std::make_unique<UnitThread>(number, unit.target, setup_.plan, stop_, callbacks);
   view_.Started(number, std::chrono::steady_clock::now());
@@ -227,8 +232,10 @@ void Provisioner::RequestStop(const std::string& why) {
   if (!stop_.Requested()) {
     stop_.Request(why);
     scan_timer_.stop();
-    view_.Say("Stopping (" + why + "): each unit finishes the sequence it is in and reads what "
-              "its SIM holds; " + why + " again stops at once.");
+    view_.Say("Stopping (" + why +
+              "): each unit finishes the sequence it is in and reads what "
+              "its SIM holds; " +
+              why + " again stops at once.");
     MaybeEnd();
     return;
   }
@@ -241,11 +248,10 @@ void Provisioner::RequestStop(const std::string& why) {
   }
   stop_.RequestNow("a second " + why);
   hooks_.Stop();
-  const std::string line = count == 0 ? "Stopping at once (a second " + why + ")."
-                                      : "Stopping at once (a second " + why + "): " +
-                                            std::to_string(count) +
-                                            (count == 1 ? " unit cut off: " : " units cut off: ") +
-                                            cut + ".";
+  const std::string line =
+      count == 0 ? "Stopping at once (a second " + why + ")."
+                 : "Stopping at once (a second " + why + "): " + std::to_string(count) +
+                       (count == 1 ? " unit cut off: " : " units cut off: ") + cut + ".";
   view_.Say(line);
   if (view_.terminal()) {
     std::fprintf(stderr, "vardolin-provision: %s\n", line.c_str());
@@ -272,8 +278,8 @@ void Provisioner::End() {
   std::vector<std::string> summary = SummaryLines(records_, labels);
   if (watch_) {
     summary.front() = "Shift ended (" + (stop_.Requested() ? stop_.why() : std::string("")) +
-                      ") after " + Duration(std::chrono::steady_clock::now() - started_at_) +
-                      ": " + summary.front();
+                      ") after " + Duration(std::chrono::steady_clock::now() - started_at_) + ": " +
+                      summary.front();
   }
   for (const std::string& line : summary) std::fprintf(out_, "%s\n", line.c_str());
   bool all_verified = true;

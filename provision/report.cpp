@@ -88,12 +88,23 @@ std::string JsonString(std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[i]);
     char escape[8];
     switch (byte) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      default:
+        break;
     }
     if (byte < 0x20 || byte == 0x7F) {
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
@@ -145,7 +156,8 @@ std::string JsonTexts(const std::vector<std::string>& texts) {
   return JsonList(raw);
 }
 
-std::string JsonItems(const std::vector<ItemResult>& items, bool verify_only, bool read_after_stop) {
+std::string JsonItems(const std::vector<ItemResult>& items, bool verify_only,
+                      bool read_after_stop) {
   std::vector<std::string> raw;
   for (const ItemResult& item : items) {
     raw.push_back(JsonObject()
@@ -203,9 +215,9 @@ std::string Joined(const std::vector<std::string>& texts) {
 const std::vector<std::string>& CsvColumns() {
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> head = {
-        "unit",    "label",   "port",    "device",      "by_id",   "serial_number",
-        "simulator", "maker", "model",   "imei",        "iccid",   "imsi",
-        "result",  "reason",  "started", "ended",       "seconds", "mode",
+        "unit",      "label",       "port",    "device", "by_id",   "serial_number",
+        "simulator", "maker",       "model",   "imei",   "iccid",   "imsi",
+        "result",    "reason",      "started", "ended",  "seconds", "mode",
         "data_file", "data_sha256", "version", "cleaned"};
     for (std::string_view name : kEntryNames) head.emplace_back(name);
     for (int slot = 1; slot <= kSlotCount; ++slot) head.push_back("slot " + std::to_string(slot));
@@ -239,7 +251,9 @@ std::string FirstLineOf(ReportFormat format) {
   throw Error("cannot write the report " + path + ": " + why);
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
 
 }  // namespace
 
@@ -296,7 +310,9 @@ std::string ExpandDate(const std::string& pattern, const std::string& date) {
   }
 }
 
-std::string CsvHeader() { return CsvLine(CsvColumns()); }
+std::string CsvHeader() {
+  return CsvLine(CsvColumns());
+}
 
 std::string CsvRow(const ReportHeader& header, const UnitRecord& unit) {
   std::vector<std::string> cells = {std::to_string(unit.unit),
@@ -399,7 +415,9 @@ ReportFile::ReportFile(std::string pattern, ReportHeader header, std::string dat
       data_file_(std::move(data_file)),
       format_(ReportFormatOf(pattern_).value_or(ReportFormat::kCsv)) {}
 
-ReportFile::~ReportFile() { Close(); }
+ReportFile::~ReportFile() {
+  Close();
+}
 
 void ReportFile::Close() {
   if (fd_ >= 0) files::Close(fd_);
@@ -429,8 +447,8 @@ void ReportFile::Check(const std::string& date) const {
   while (first.size() < 8192 && in.get(c) && c != '\n') first += c;
   if (!first.empty() && first.back() == '\r') first.pop_back();
   const std::string expected = FirstLineOf(format_);
-  const bool ours = format_ == ReportFormat::kCsv ? first == expected
-                                                  : first.rfind(expected, 0) == 0;
+  const bool ours =
+      format_ == ReportFormat::kCsv ? first == expected : first.rfind(expected, 0) == 0;
   if (!ours) {
     Refuse(path, format_ == ReportFormat::kCsv
                      ? "it is not a CSV report of this version of vardolin-provision (its first "

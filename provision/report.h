@@ -43,7 +43,7 @@ struct ReportHeader {
   bool verify_only = false;
   bool phonebook = true;
   bool sms = true;
-  std::string version;      // the program's version
+  std::string version;  // the program's version
   // The values that the filters changed and that were written so
   // (--accept-cleaned): 'SMSText2 "Výtah" as " V"'.
   std::vector<std::string> cleaned;

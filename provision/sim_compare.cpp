@@ -20,7 +20,9 @@ std::optional<int> Number(std::string_view text) {
 }
 
 // What the unit sent, fit to be shown.
-std::string Shown(std::string_view text) { return CleanDeviceText(text, 80); }
+std::string Shown(std::string_view text) {
+  return CleanDeviceText(text, 80);
+}
 
 bool IsNamedEntry(std::string_view name) {
   return std::find(std::begin(kEntryNames), std::end(kEntryNames), name) != std::end(kEntryNames);
@@ -35,8 +37,10 @@ bool IsStepOutcome(Outcome outcome) {
     case Outcome::kNoAnswer:
     case Outcome::kNotReached:
     case Outcome::kErased:
-    case Outcome::kUnchecked: return true;
-    default: return false;
+    case Outcome::kUnchecked:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -148,8 +152,8 @@ std::vector<ItemResult> CompareSlots(const std::array<ExpectedSlot, 6>& expected
     const ListedMessage* own = listed_at(slot);
     if (own && !is_accounted(slot)) {
       accounted.push_back(slot);
-      item.outcome = want.recipient.empty() && want.text.empty() ? Outcome::kUnexpected
-                                                                  : Outcome::kDiffers;
+      item.outcome =
+          want.recipient.empty() && want.text.empty() ? Outcome::kUnexpected : Outcome::kDiffers;
       item.found = MessageText(*own);
     } else {
       item.outcome = Outcome::kMissing;

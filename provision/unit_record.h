@@ -23,13 +23,13 @@ std::string_view UnitOutcomeName(UnitOutcome outcome);
 
 // One part of a unit's run: its phonebook or its SMS slots.
 struct PartRecord {
-  bool asked = false;    // part of the run (not left out by --only)
-  bool reached = false;  // its sequence or read was started
-  std::vector<ItemResult> items;     // one per entry or slot, from the checker
+  bool asked = false;             // part of the run (not left out by --only)
+  bool reached = false;           // its sequence or read was started
+  std::vector<ItemResult> items;  // one per entry or slot, from the checker
   // What the SIM holds beyond the data file: entries of other names, entries
   // beyond location 100, messages at indices the data file does not fill.
   std::vector<ItemResult> unexpected;
-  std::vector<std::string> problems; // of the sequence as a whole
+  std::vector<std::string> problems;  // of the sequence as a whole
   bool interrupted = false;
   // Not reached because the run was stopped, and read afterwards: the items'
   // `found` say what the SIM holds now.
@@ -54,8 +54,8 @@ struct UnitRecord {
   std::string iccid;          // the SIM's, to "AT+CCID" (or "AT^SCID")
   std::string imsi;           // the SIM's, to "AT+CIMI"
   UnitOutcome outcome = UnitOutcome::kFailed;
-  std::string reason;               // why it failed or was interrupted, in one line
-  std::vector<std::string> notes;   // remarks on the traffic (malformed answers, refused questions)
+  std::string reason;              // why it failed or was interrupted, in one line
+  std::vector<std::string> notes;  // remarks on the traffic (malformed answers, refused questions)
   PartRecord phonebook;
   PartRecord sms;
   std::optional<std::chrono::system_clock::time_point> started;

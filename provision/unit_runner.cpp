@@ -28,7 +28,9 @@ constexpr std::size_t kIdentityLines = 4;
 constexpr std::size_t kIdentityLineBytes = 64;
 constexpr std::size_t kMaxNotes = 20;
 
-bool IsFinal(AnswerKind kind) { return kind == AnswerKind::kOk || kind == AnswerKind::kFinalError; }
+bool IsFinal(AnswerKind kind) {
+  return kind == AnswerKind::kOk || kind == AnswerKind::kFinalError;
+}
 
 // "10", "2.5", "0.25".
 std::string Seconds(int ms) {
@@ -85,8 +87,8 @@ bool StoppablePort::IsLost() const {
   return held_;
 }
 
-UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan,
-                       const StopRequest& stop, UnitCallbacks callbacks)
+UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan, const StopRequest& stop,
+                       UnitCallbacks callbacks)
     : unit_(unit),
       target_(std::move(target)),
       plan_(plan),
@@ -94,8 +96,9 @@ UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan,
       callbacks_(std::move(callbacks)),
       // Told which port to use, it never asks for one and never looks for
       // another device: no chooser, no port list.
-      port_(nullptr, [](const std::vector<PortEntry>&) { return std::optional<int>(); },
-            PortSources{}),
+      port_(
+          nullptr, [](const std::vector<PortEntry>&) { return std::optional<int>(); },
+          PortSources{}),
       io_(port_, stop_),
       engine_(state_, io_, pause_, log_, supervision_, values_, values_, sequences_) {
   record_.unit = unit_;
@@ -122,16 +125,15 @@ UnitRunner::UnitRunner(int unit, PortTarget target, const RunPlan& plan,
     expected_entries_[step - 1] = {values_.EntryText(step), StepState::kAnswered, {}};
   }
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    expected_slots_[slot - 1] = {values_.Recipient(slot), values_.Text(slot),
-                                 StepState::kAnswered, {}, slot};
+    expected_slots_[slot - 1] = {
+        values_.Recipient(slot), values_.Text(slot), StepState::kAnswered, {}, slot};
     expected_messages_[slot - 1] = {values_.Recipient(slot), values_.Text(slot)};
   }
 
   log_.on_line = [this](std::string_view line) { OnLine(line); };
-  engine_.link().dispatcher().OnCommandEnded(
-      [this](const AwaitedCommand& command, std::string_view result, bool late) {
-        OnEnded(command, result, late);
-      });
+  engine_.link().dispatcher().OnCommandEnded([this](const AwaitedCommand& command,
+                                                    std::string_view result,
+                                                    bool late) { OnEnded(command, result, late); });
   log_.on_note = [this](std::string_view text) {
     // While ESC is answered, an "OK" that answers no command is expected.
     if (step_ < steps_.size() && steps_[step_] == Step::kRecover) return;
@@ -212,17 +214,22 @@ PartRecord& UnitRunner::PartOf(Step step) {
 int UnitRunner::DisplayedStep() const {
   switch (steps_[step_]) {
     case Step::kRecover:
-    case Step::kHandshake: return 1;
+    case Step::kHandshake:
+      return 1;
     case Step::kMaker:
     case Step::kModel:
     case Step::kImei:
     case Step::kIccid:
-    case Step::kImsi: return 2;
+    case Step::kImsi:
+      return 2;
     case Step::kPhonebook:
-    case Step::kBeyond: return 3;
-    case Step::kSms: return plan_.phonebook ? 4 : 3;
+    case Step::kBeyond:
+      return 3;
+    case Step::kSms:
+      return plan_.phonebook ? 4 : 3;
     case Step::kSurveyPhonebook:
-    case Step::kSurveySms: return 2 + (plan_.phonebook ? 1 : 0) + (plan_.sms ? 1 : 0);
+    case Step::kSurveySms:
+      return 2 + (plan_.phonebook ? 1 : 0) + (plan_.sms ? 1 : 0);
   }
   return 1;
 }
@@ -230,22 +237,30 @@ int UnitRunner::DisplayedStep() const {
 std::string UnitRunner::StepName(Step step) const {
   switch (step) {
     case Step::kRecover:
-    case Step::kHandshake: return "handshake";
+    case Step::kHandshake:
+      return "handshake";
     case Step::kMaker:
     case Step::kModel:
     case Step::kImei:
     case Step::kIccid:
-    case Step::kImsi: return "identity";
-    case Step::kPhonebook: return plan_.verify_only ? "reading the phonebook" : "Save PBook";
-    case Step::kBeyond: return "the phonebook beyond location 100";
-    case Step::kSms: return plan_.verify_only ? "listing the messages" : "Save SMSs";
+    case Step::kImsi:
+      return "identity";
+    case Step::kPhonebook:
+      return plan_.verify_only ? "reading the phonebook" : "Save PBook";
+    case Step::kBeyond:
+      return "the phonebook beyond location 100";
+    case Step::kSms:
+      return plan_.verify_only ? "listing the messages" : "Save SMSs";
     case Step::kSurveyPhonebook:
-    case Step::kSurveySms: return "reading what the SIM holds";
+    case Step::kSurveySms:
+      return "reading what the SIM holds";
   }
   return {};
 }
 
-std::string UnitRunner::StepName() const { return StepName(steps_[step_]); }
+std::string UnitRunner::StepName() const {
+  return StepName(steps_[step_]);
+}
 
 void UnitRunner::ReportProgress(const std::string& doing) {
   if (!callbacks_.progress || finished_) return;
@@ -437,8 +452,11 @@ void UnitRunner::OnLine(std::string_view line) {
         Activity();
       }
       break;
-    case AnswerKind::kStoredIndex: Activity(); break;
-    default: break;
+    case AnswerKind::kStoredIndex:
+      Activity();
+      break;
+    default:
+      break;
   }
 }
 
@@ -519,11 +537,20 @@ void UnitRunner::CheckIdentity() {
         return;
       }
       break;
-    case Step::kModel: record_.model = CleanDeviceText(value, 120); break;
-    case Step::kImei: record_.imei = CleanDeviceText(IdentityValue(value), 64); break;
-    case Step::kIccid: record_.iccid = CleanDeviceText(IdentityValue(value), 64); break;
-    case Step::kImsi: record_.imsi = CleanDeviceText(IdentityValue(value), 64); break;
-    default: break;
+    case Step::kModel:
+      record_.model = CleanDeviceText(value, 120);
+      break;
+    case Step::kImei:
+      record_.imei = CleanDeviceText(IdentityValue(value), 64);
+      break;
+    case Step::kIccid:
+      record_.iccid = CleanDeviceText(IdentityValue(value), 64);
+      break;
+    case Step::kImsi:
+      record_.imsi = CleanDeviceText(IdentityValue(value), 64);
+      break;
+    default:
+      break;
   }
   NextStep();
 }
@@ -539,8 +566,8 @@ void UnitRunner::CheckBeyond() {
   PartRecord& part = record_.phonebook;
   if (!beyond_asked_) {
     if (result != "OK") {
-      Note("the module did not say how many locations its phonebook has (" + Shown(command) +
-           ": " + result + "): locations beyond 100 were not looked at");
+      Note("the module did not say how many locations its phonebook has (" + Shown(command) + ": " +
+           result + "): locations beyond 100 were not looked at");
       NextStep();
       return;
     }
@@ -552,8 +579,8 @@ void UnitRunner::CheckBeyond() {
       return;
     }
     beyond_asked_ = true;
-    const std::string read = "AT+CPBR=" + std::to_string(kWindowReadLast + 1) + "," +
-                             std::to_string(locations_);
+    const std::string read =
+        "AT+CPBR=" + std::to_string(kWindowReadLast + 1) + "," + std::to_string(locations_);
     Ask(read, SimOperations::kMaxReadLines, 400);
     ReportProgress("reading locations " + std::to_string(kWindowReadLast + 1) + " to " +
                    std::to_string(locations_) + " (" + Shown(read) + ")");
@@ -575,7 +602,8 @@ void UnitRunner::CheckBeyond() {
 
 void UnitRunner::CheckStep() {
   switch (steps_[step_]) {
-    case Step::kRecover: return;
+    case Step::kRecover:
+      return;
     case Step::kHandshake: {
       const auto it = final_of_.find(std::string(kEchoOff));
       if (it == final_of_.end()) return;
@@ -595,12 +623,18 @@ void UnitRunner::CheckStep() {
     case Step::kModel:
     case Step::kImei:
     case Step::kIccid:
-    case Step::kImsi: CheckIdentity(); return;
-    case Step::kBeyond: CheckBeyond(); return;
+    case Step::kImsi:
+      CheckIdentity();
+      return;
+    case Step::kBeyond:
+      CheckBeyond();
+      return;
     case Step::kPhonebook:
     case Step::kSms:
     case Step::kSurveyPhonebook:
-    case Step::kSurveySms: CheckPart(); return;
+    case Step::kSurveySms:
+      CheckPart();
+      return;
   }
 }
 
@@ -705,9 +739,8 @@ void UnitRunner::CheckPart() {
                             CleanDeviceText(values_.listing_refused, 200));
   }
   if (phonebook) {
-    part.items = CheckPhonebook(expected_entries_,
-                                read ? std::optional(engine_.sim().LastPhonebookRead())
-                                     : std::nullopt);
+    part.items = CheckPhonebook(
+        expected_entries_, read ? std::optional(engine_.sim().LastPhonebookRead()) : std::nullopt);
     if (read) ComparePhonebook(part, engine_.sim().LastPhonebookRead());
   } else if (read) {
     CompareMessages(part, engine_.sim().LastListing(), {});
@@ -772,10 +805,10 @@ void UnitRunner::EndRunningSequence(const std::string& why) {
 }
 
 void UnitRunner::InterruptUnanswered() {
-  Interrupt("stopped (" + stop_.why() + ") with " +
-            (state_.Awaited.empty() ? std::string("a command")
-                                    : Shown(state_.Awaited.front().text)) +
-            " unanswered after " + Seconds(plan_.timeout_ms) + " s");
+  Interrupt(
+      "stopped (" + stop_.why() + ") with " +
+      (state_.Awaited.empty() ? std::string("a command") : Shown(state_.Awaited.front().text)) +
+      " unanswered after " + Seconds(plan_.timeout_ms) + " s");
 }
 
 void UnitRunner::CutOff() {
@@ -785,9 +818,8 @@ void UnitRunner::CutOff() {
     where = " during " + StepName();
     if (IsPart(steps_[step_]) && engine_.sim().SequenceRuns()) {
       const SequenceProgress progress = engine_.sim().Progress();
-      where += " (step " + std::to_string(progress.step) + " of " +
-               std::to_string(progress.steps) + ", " + progress.doing +
-               "): the SIM may be left part-written";
+      where += " (step " + std::to_string(progress.step) + " of " + std::to_string(progress.steps) +
+               ", " + progress.doing + "): the SIM may be left part-written";
     }
   }
   const std::string why = "cut off (" + stop_.now_why() + ")";

@@ -121,8 +121,18 @@ class UnitRunner : public QObject {
 
  private:
   enum class Step {
-    kRecover, kHandshake, kMaker, kModel, kImei, kIccid, kImsi,
-    kPhonebook, kBeyond, kSms, kSurveyPhonebook, kSurveySms,
+    kRecover,
+    kHandshake,
+    kMaker,
+    kModel,
+    kImei,
+    kIccid,
+    kImsi,
+    kPhonebook,
+    kBeyond,
+    kSms,
+    kSurveyPhonebook,
+    kSurveySms,
   };
   enum class Phase { kWaitFree, kFreeing, kRunning };
 
@@ -181,8 +191,8 @@ class UnitRunner : public QObject {
 
   QTimer tick_;
   QTimer silence_;
-  QTimer settle_;       // ESC: the port quiet for a while
-  QTimer stop_poll_;    // a stop at once, seen within a tenth of a second
+  QTimer settle_;     // ESC: the port quiet for a while
+  QTimer stop_poll_;  // a stop at once, seen within a tenth of a second
   QElapsedTimer settling_;
   UnitRecord record_;
   std::vector<Step> steps_;
@@ -229,7 +239,10 @@ class UnitThread : public QThread {
  public:
   UnitThread(int unit, PortTarget target, const RunPlan& plan, const StopRequest& stop,
              UnitCallbacks callbacks)
-      : unit_(unit), target_(std::move(target)), plan_(plan), stop_(stop),
+      : unit_(unit),
+        target_(std::move(target)),
+        plan_(plan),
+        stop_(stop),
         callbacks_(std::move(callbacks)) {}
 
  protected:

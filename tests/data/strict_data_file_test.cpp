@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #endif
 
-
 namespace vardolin {
 namespace {
 
@@ -134,14 +133,16 @@ TEST(data_StrictFile, ReadsOnlyARegularFileOfBoundedSize) {
 
   const std::string big = dir / "big.kvt";
   { std::ofstream(big, std::ios::binary) << std::string(kMaxStrictFileBytes + 1, '1'); }
-  EXPECT_THAT([&] {
-    try {
-      ReadDataFileBytes(big);
-    } catch (const Error& error) {
-      return std::string(error.what());
-    }
-    return std::string("read");
-  }(), HasSubstr("is longer than"));
+  EXPECT_THAT(
+      [&] {
+        try {
+          ReadDataFileBytes(big);
+        } catch (const Error& error) {
+          return std::string(error.what());
+        }
+        return std::string("read");
+      }(),
+      HasSubstr("is longer than"));
   EXPECT_THROW(ReadDataFileBytes(dir / "missing.kvt"), Error);
   EXPECT_THROW(ReadDataFileBytes(dir.path()), Error);
 #if !defined(_WIN32)
@@ -154,11 +155,11 @@ TEST(data_StrictFile, ReadsOnlyARegularFileOfBoundedSize) {
 
 TEST(data_StrictFile, FindsTheValuesTheFiltersWouldChange) {
   DataFileValues values = Sample();
-  values[0] = "+420 601 000 001";      // inner blanks: the filter keeps "+420"
-  values[1] = "12345678901234567";     // 17 digits: cut to 13
-  values[19] = "Výtah 1 stojí";        // an accented letter ends the text
-  values[21] = "Lift 2";               // no leading blank: one is put in front
-  values[28] = " *100# ";              // blanks around a number are trimmed
+  values[0] = "+420 601 000 001";   // inner blanks: the filter keeps "+420"
+  values[1] = "12345678901234567";  // 17 digits: cut to 13
+  values[19] = "Výtah 1 stojí";     // an accented letter ends the text
+  values[21] = "Lift 2";            // no leading blank: one is put in front
+  values[28] = " *100# ";           // blanks around a number are trimmed
   const std::vector<CleanedValue> changed = ValuesTheFiltersChange(values);
   ASSERT_EQ(changed.size(), 5u);
   EXPECT_EQ(changed[0].line, 1u);
@@ -179,8 +180,8 @@ TEST(data_StrictFile, FindsTheValuesTheFiltersWouldChange) {
 
 TEST(data_StrictFile, QuotedValuesShowWhatTheFileHolds) {
   EXPECT_EQ(QuotedValue("+420 601"), "\"+420 601\"");
-  EXPECT_EQ(QuotedValue("Výtah"), "\"Výtah\"");           // UTF-8 as it is
-  EXPECT_EQ(QuotedValue("V\xfdtah"), "\"V\\xfdtah\"");     // a code-page byte escaped
+  EXPECT_EQ(QuotedValue("Výtah"), "\"Výtah\"");         // UTF-8 as it is
+  EXPECT_EQ(QuotedValue("V\xfdtah"), "\"V\\xfdtah\"");  // a code-page byte escaped
   EXPECT_EQ(QuotedValue("a\tb\"c"), "\"a\\x09b\\x22c\"");
   EXPECT_EQ(QuotedValue(std::string(70, '1'), 60), "\"" + std::string(60, '1') + "\"...");
 }

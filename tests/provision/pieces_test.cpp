@@ -70,7 +70,8 @@ TEST(ProvisionPorts, EveryWayOfNamingAPortFindsIt) {
       {{"COM2"}, true, {2, 3, 4}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Numbers(ResolvePorts(c.given, c.all_simulators, SomePorts(), &FakeRealPath)), c.numbers)
+    EXPECT_EQ(Numbers(ResolvePorts(c.given, c.all_simulators, SomePorts(), &FakeRealPath)),
+              c.numbers)
         << ::testing::PrintToString(c.given);
   }
 }
@@ -85,7 +86,9 @@ TEST(ProvisionPorts, ANameThatIsNotInTheListOrTwiceIsRefused) {
       {{"COM9"}, false, SomePorts(), "No port 'COM9': the ports are COM1 (/dev/ttyS0), COM2"},
       {{"/dev/ttyUSB1"}, false, SomePorts(), "No port '/dev/ttyUSB1'"},
       {{"unit9"}, false, SomePorts(), "No port 'unit9'"},
-      {{"COM2", "/dev/ttyUSB0"}, false, SomePorts(),
+      {{"COM2", "/dev/ttyUSB0"},
+       false,
+       SomePorts(),
        "'/dev/ttyUSB0' and 'COM2' are the same port, COM2 (/dev/ttyUSB0)"},
       {{"COM1"}, false, {}, "the port list is empty"},
       {{}, true, {SomePorts()[0]}, "No kestrune-sim is running"},
@@ -115,8 +118,10 @@ TEST(ProvisionPorts, AllUsbTakesEveryAdapterAfterTheNamedPortsAndTheSimulators) 
   entries.push_back(entries[1]);
   entries.back().number = 5;
   entries.back().device = "/dev/ttyUSB1";
-  entries.back().open_path = entries.back().identity.by_id = "/dev/serial/by-id/usb-FTDI_X_B7-if00-port0";
-  EXPECT_EQ(Numbers(ResolvePorts({}, false, true, entries, &FakeRealPath)), (std::vector<int>{2, 5}));
+  entries.back().open_path = entries.back().identity.by_id =
+      "/dev/serial/by-id/usb-FTDI_X_B7-if00-port0";
+  EXPECT_EQ(Numbers(ResolvePorts({}, false, true, entries, &FakeRealPath)),
+            (std::vector<int>{2, 5}));
   EXPECT_EQ(Numbers(ResolvePorts({"COM5"}, true, true, entries, &FakeRealPath)),
             (std::vector<int>{5, 3, 4, 2}));
   // The built-in UART is never taken unless named.
@@ -128,14 +133,14 @@ TEST(ProvisionPorts, AllUsbTakesEveryAdapterAfterTheNamedPortsAndTheSimulators) 
 
 DataFileValues Values() {
   DataFileValues values;
-  values[0] = " +420 601 ";        // MASTER1: blanks trimmed, cut at the inner blank
-  values[1] = "12345678901234567";  // MASTER2: cut to 13
-  values[8] = "x";                  // TEST1: one character stays as it is
-  values[16] = "+420603000001";     // SMSPhone1
-  values[17] = "Credit check";      // SMSText1: gets its leading blank
-  values[26] = "#31#";              // SMSPhone6
+  values[0] = " +420 601 ";           // MASTER1: blanks trimmed, cut at the inner blank
+  values[1] = "12345678901234567";    // MASTER2: cut to 13
+  values[8] = "x";                    // TEST1: one character stays as it is
+  values[16] = "+420603000001";       // SMSPhone1
+  values[17] = "Credit check";        // SMSText1: gets its leading blank
+  values[26] = "#31#";                // SMSPhone6
   values[27] = "Input 3 \"quoted\"";  // SMSText6: cut at the quote
-  values[28] = "*100#";             // Credit, the last line
+  values[28] = "*100#";               // Credit, the last line
   return values;
 }
 

@@ -32,12 +32,35 @@ inline constexpr auto kRunDeadline = std::chrono::seconds(180);
 // The data file every case writes, as the window saves it (each text with
 // its leading blank): three MASTER numbers, two TEST numbers, the credit
 // code and six messages.
-inline const std::vector<std::string> kDataLines = {
-    "+420601000001", "+420601000002", "+420601000003", "", "", "", "", "",
-    "112", "+420602000002", "", "", "", "", "", "",
-    "+420603000001", " Credit check", "+420603000002", " Lift 1 stuck", "+420603000003",
-    " Lift 2 stuck", "+420603000004", " Input 1", "+420603000005", " Input 2",
-    "+420603000006", " Input 3", "*100#"};
+inline const std::vector<std::string> kDataLines = {"+420601000001",
+                                                    "+420601000002",
+                                                    "+420601000003",
+                                                    "",
+                                                    "",
+                                                    "",
+                                                    "",
+                                                    "",
+                                                    "112",
+                                                    "+420602000002",
+                                                    "",
+                                                    "",
+                                                    "",
+                                                    "",
+                                                    "",
+                                                    "",
+                                                    "+420603000001",
+                                                    " Credit check",
+                                                    "+420603000002",
+                                                    " Lift 1 stuck",
+                                                    "+420603000003",
+                                                    " Lift 2 stuck",
+                                                    "+420603000004",
+                                                    " Input 1",
+                                                    "+420603000005",
+                                                    " Input 2",
+                                                    "+420603000006",
+                                                    " Input 3",
+                                                    "*100#"};
 
 inline std::string DataFileBytes(const std::vector<std::string>& lines = kDataLines) {
   std::string bytes;
@@ -149,9 +172,9 @@ class Bench {
   void AddUnit(const std::string& name, std::vector<std::string> faults = {},
                const SimCard& card = {}) {
     unitsim::SaveSimFile(dir_ / (name + ".sim"), card);
-    std::vector<std::string> args = {"--publish-dir", dir_ / "ports", "--port-name", name,
-                                     "--sim", dir_ / (name + ".sim"),
-                                     "--dump-state", dir_ / (name + ".state")};
+    std::vector<std::string> args = {
+        "--publish-dir", dir_ / "ports",         "--port-name",  name,
+        "--sim",         dir_ / (name + ".sim"), "--dump-state", dir_ / (name + ".state")};
     args.insert(args.end(), faults.begin(), faults.end());
     units_.push_back(std::make_unique<SimProcess>(args));
     ASSERT_FALSE(units_.back()->device().empty()) << "kestrune-sim did not start";

@@ -24,8 +24,8 @@ TEST(ProvisionProgram, FaultyUnitsFailWithTheirEntriesAndTheHealthyOnesEndAsTheD
   bench.AddUnit("refuses", {"--error-on", "AT+CPBW@3"});
   bench.AddUnit("full", {"--cms-error-on", "AT+CMGW@4=322"});
   bench.AddUnit("silent", {"--silent-on", "AT+CMGW@2"});
-  const int status = bench.Run({"--timeout", "10", "--report", bench.path("report.csv"),
-                                "healthy", "refuses", "full", "silent"});
+  const int status = bench.Run({"--timeout", "10", "--report", bench.path("report.csv"), "healthy",
+                                "refuses", "full", "silent"});
   EXPECT_EQ(status, 1) << bench.output();
   const std::vector<Row> rows = bench.Report();
   ASSERT_EQ(rows.size(), 4u) << bench.output();
@@ -78,7 +78,7 @@ TEST(ProvisionProgram, FaultyUnitsFailWithTheirEntriesAndTheHealthyOnesEndAsTheD
   EXPECT_THAT(rows[3].at("reason"), StartsWith("slot 3 to slot 6 were not written"));
   EXPECT_EQ(Entries(rows[3]), WrittenEntries());
   EXPECT_EQ(Slots(rows[3]), (std::vector<std::string>{"written", "no answer", "erased", "erased",
-                                                       "erased", "erased"}));
+                                                      "erased", "erased"}));
 
   // The healthy unit's SIM is what the data file says; the refusing one
   // lacks only the refused entry.
@@ -117,8 +117,8 @@ TEST(ProvisionProgram, AUnitThatTalksButNeverAnswersFailsAfterItsTimeLimit) {
 struct CannotStart {
   const char* name;
   std::optional<std::string> data;  // the data file's bytes; nothing: the good one
-  std::vector<std::string> args;  // before the ports
-  std::vector<std::string> says;  // parts of the message
+  std::vector<std::string> args;    // before the ports
+  std::vector<std::string> says;    // parts of the message
 };
 
 std::string RandomBytes(std::size_t size) {
@@ -152,18 +152,30 @@ TEST(ProvisionProgram, BadInputEndsWithStatus2AndTouchesNoUnit) {
       {"CarriageReturnsAlone", cr_only, {}, {"line 1 ends in a carriage return alone"}},
       {"RandomBytes", RandomBytes(4096), {}, {"is not what the window saves", "line "}},
       {"ThirtyLines", DataFileBytes() + "\r\n", {}, {"the file goes on after line 29"}},
-      {"NumberWithBlanks", WithLine(1, "+420 601 000 001"), {},
-       {"MASTER1 (line 1): \"+420 601 000 001\" would be written as \"+420\"",
-        "--accept-cleaned"}},
-      {"SeventeenDigits", WithLine(9, "12345678901234567"), {},
+      {"NumberWithBlanks",
+       WithLine(1, "+420 601 000 001"),
+       {},
+       {"MASTER1 (line 1): \"+420 601 000 001\" would be written as \"+420\"", "--accept-cleaned"}},
+      {"SeventeenDigits",
+       WithLine(9, "12345678901234567"),
+       {},
        {"TEST1 (line 9): \"12345678901234567\" would be written as \"1234567890123\""}},
-      {"AccentedText", WithLine(20, " Výtah 1 stojí"), {},
+      {"AccentedText",
+       WithLine(20, " Výtah 1 stojí"),
+       {},
        {"SMSText2 (line 20): \" Výtah 1 stojí\" would be written as \" V\""}},
       {"ReportIsAFolder", std::nullopt, {"--report", bench.path("folder.csv")}, {"it is a folder"}},
-      {"ReportIsTheDataFile", std::nullopt, {"--report", bench.path("unit.kvt.csv")}, {"it is the data file"}},
-      {"ReportOfSomeoneElse", std::nullopt, {"--report", bench.path("theirs.csv")},
+      {"ReportIsTheDataFile",
+       std::nullopt,
+       {"--report", bench.path("unit.kvt.csv")},
+       {"it is the data file"}},
+      {"ReportOfSomeoneElse",
+       std::nullopt,
+       {"--report", bench.path("theirs.csv")},
        {"is not a CSV report of this version"}},
-      {"ReportFolderMissing", std::nullopt, {"--report", bench.path("no/such/report.csv")},
+      {"ReportFolderMissing",
+       std::nullopt,
+       {"--report", bench.path("no/such/report.csv")},
        {"its folder", "is not writable or does not exist"}},
       {"ReportInOnePiece", std::nullopt, {"--report", bench.path("r.json")}, {"JSON Lines"}},
   };
@@ -202,9 +214,8 @@ TEST(ProvisionProgram, ADryRunShowsWhatEachUnitWouldReceiveAndTouchesNothing) {
   Bench bench;
   bench.AddUnit("unit1");
   bench.AddUnit("unit2");
-  EXPECT_EQ(bench.Run({"--dry-run", "--report", bench.path("report.csv"), "unit1=A17",
-                       "unit2=B02"}),
-            0)
+  EXPECT_EQ(
+      bench.Run({"--dry-run", "--report", bench.path("report.csv"), "unit1=A17", "unit2=B02"}), 0)
       << bench.output();
   const std::string& out = bench.output();
   EXPECT_THAT(out, HasSubstr("Dry run: nothing is opened, sent or written."));
@@ -228,7 +239,8 @@ TEST(ProvisionProgram, ADryRunShowsWhatEachUnitWouldReceiveAndTouchesNothing) {
 TEST(ProvisionProgram, AUnitLeftAtTheSmsPromptIsRecoveredBeforeItsHandshake) {
   Bench bench;
   bench.AddUnit("prompt", {"--start-at-prompt"});
-  bench.AddUnit("prompt-split", {"--start-at-prompt", "--split", "--seed", "11", "--latency", "30"});
+  bench.AddUnit("prompt-split",
+                {"--start-at-prompt", "--split", "--seed", "11", "--latency", "30"});
   bench.AddUnit("plain", {"--garbage", "--seed", "5"});
   EXPECT_EQ(bench.Run({"--report", bench.path("report.jsonl"), "prompt", "prompt-split", "plain"}),
             0)
@@ -301,7 +313,8 @@ TEST(ProvisionProgram, EachRowIsOnTheDiskWhenItsUnitEndsAndSurvivesAKill) {
 TEST(ProvisionProgram, TheFirstCtrlCLetsEachUnitFinishItsSequenceAndReadsWhatItsSimHolds) {
   Bench bench;
   SimCard old_messages;
-  old_messages.messages[0] = Message{"+420600", " Old credit", unitsim::MessageStatus::kStoredUnsent, ""};
+  old_messages.messages[0] =
+      Message{"+420600", " Old credit", unitsim::MessageStatus::kStoredUnsent, ""};
   bench.AddUnit("slow", {"--line-rate"}, old_messages);
   bench.AddUnit("mute", {"--silent-on", "AT+CGMI"});
   bench.AddUnit("later");
@@ -332,13 +345,13 @@ TEST(ProvisionProgram, TheFirstCtrlCLetsEachUnitFinishItsSequenceAndReadsWhatIts
   EXPECT_EQ(rows[0].at("result"), "interrupted");
   EXPECT_EQ(rows[0].at("reason"), "stopped (Ctrl+C) before Save SMSs");
   EXPECT_EQ(Entries(rows[0]), WrittenEntries());
-  EXPECT_EQ(Slots(rows[0]), (std::vector<std::string>{
-                                "not reached: the SIM holds +420600 \" Old credit\"",
-                                "not reached: the SIM holds nothing there",
-                                "not reached: the SIM holds nothing there",
-                                "not reached: the SIM holds nothing there",
-                                "not reached: the SIM holds nothing there",
-                                "not reached: the SIM holds nothing there"}));
+  EXPECT_EQ(
+      Slots(rows[0]),
+      (std::vector<std::string>{
+          "not reached: the SIM holds +420600 \" Old credit\"",
+          "not reached: the SIM holds nothing there", "not reached: the SIM holds nothing there",
+          "not reached: the SIM holds nothing there", "not reached: the SIM holds nothing there",
+          "not reached: the SIM holds nothing there"}));
   EXPECT_EQ(PhonebookOf(bench.Sim("slow")), ExpectedPhonebook());
   // The mute unit stops once its time limit has passed.
   EXPECT_EQ(rows[1].at("result"), "interrupted");
@@ -365,8 +378,8 @@ TEST(ProvisionProgram, ASecondCtrlCStopsAtOnceAndNamesTheUnitsCutOff) {
   bench.AddUnit("slow", {"--line-rate", "--latency", "200"});
   // A time limit of an hour: an end within the test's deadline is not the
   // time limit's.
-  Child& program = bench.Start({"--timeout", "3600", "--report", bench.path("report.csv"),
-                                "mute", "slow"});
+  Child& program =
+      bench.Start({"--timeout", "3600", "--report", bench.path("report.csv"), "mute", "slow"});
   std::string output;
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -420,10 +433,11 @@ TEST(ProvisionProgram, VerifyOnlyReportsEverythingTheDataFileDoesNotHold) {
   // Refuses the phonebook read: nothing of it can be compared, and the link
   // it leaves busy is freed for the SMS list.
   bench.AddUnit("e-refuses", {"--error-on", "AT+CPBR=1"}, right);
-  const std::map<std::string, std::string> before = {
-      {"a-right", unitsim::FormatSimFile(right)}, {"b-wrong", unitsim::FormatSimFile(wrong)},
-      {"c-extra", unitsim::FormatSimFile(extra)}, {"d-moved", unitsim::FormatSimFile(moved)},
-      {"e-refuses", unitsim::FormatSimFile(right)}};
+  const std::map<std::string, std::string> before = {{"a-right", unitsim::FormatSimFile(right)},
+                                                     {"b-wrong", unitsim::FormatSimFile(wrong)},
+                                                     {"c-extra", unitsim::FormatSimFile(extra)},
+                                                     {"d-moved", unitsim::FormatSimFile(moved)},
+                                                     {"e-refuses", unitsim::FormatSimFile(right)}};
 
   EXPECT_EQ(bench.Run({"--verify-only", "--jobs", "1", "--report", bench.path("report.csv"),
                        "--all-simulators"}),
@@ -481,7 +495,8 @@ TEST(ProvisionProgram, VerifyOnlyReportsEverythingTheDataFileDoesNotHold) {
 // location 100. A deletion refused because the index was free is none.
 TEST(ProvisionProgram, TheWritesOwnCheckReportsWhatElseTheSimHolds) {
   SimCard stale;
-  stale.messages[1] = Message{"+420600", " Old Lift1 text", unitsim::MessageStatus::kStoredUnsent, ""};
+  stale.messages[1] =
+      Message{"+420600", " Old Lift1 text", unitsim::MessageStatus::kStoredUnsent, ""};
   SimCard old_entries;
   old_entries.phonebook[0] = PhonebookEntry{"999", "MASTER1"};
   old_entries.phonebook[159] = PhonebookEntry{"+420601000007", "MASTER7"};  // location 160
@@ -527,8 +542,8 @@ TEST(ProvisionProgram, EachRowTiesToItsUnitItsSimAndItsDataFile) {
   Bench bench;
   bench.AddUnit("unit1", {"--iccid", "8942001234567890123", "--imsi", "230019876543210"});
   // A module that does not tell its SIM's identity is reported, not failed.
-  bench.AddUnit("unit2", {"--error-on", "AT+CCID", "--error-on", "AT^SCID", "--cme-error-on",
-                          "AT+CIMI=10"});
+  bench.AddUnit("unit2",
+                {"--error-on", "AT+CCID", "--error-on", "AT^SCID", "--cme-error-on", "AT+CIMI=10"});
   // Some modules know the ICCID only by their maker's command.
   bench.AddUnit("unit3", {"--error-on", "AT+CCID", "--iccid", "8942009999999999990"});
   EXPECT_EQ(bench.Run({"--expect-maker", "kestrune", "--report", bench.path("report.csv"),
@@ -562,8 +577,8 @@ TEST(ProvisionProgram, ADeviceThatIsNotSuchAUnitIsRefusedBeforeAnythingIsWritten
   bench.AddUnit("router", {"--maker", "ACME LTE Router"}, card);
   bench.AddUnit("unit");
   const std::string before = unitsim::FormatSimFile(bench.Sim("router"));
-  EXPECT_EQ(bench.Run({"--expect-maker", "Kestrune", "--report", bench.path("report.csv"),
-                       "router", "unit"}),
+  EXPECT_EQ(bench.Run({"--expect-maker", "Kestrune", "--report", bench.path("report.csv"), "router",
+                       "unit"}),
             1)
       << bench.output();
   const std::vector<Row> rows = bench.Report();

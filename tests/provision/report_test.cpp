@@ -176,9 +176,9 @@ TEST(ProvisionReport, CsvHasAHeaderAndOneRowPerUnitWithEveryItem) {
   Judge(good, false);
   UnitRecord bad = Unit(2);
   bad.phonebook.items[0] = {"MASTER1", Outcome::kDiffers, "+420601000001", "\"1\", \"2\"", ""};
-  bad.phonebook.unexpected = {{"location 7", Outcome::kUnexpected, "", "MASTER9 \"112\"", ""},
-                              {"location 150", Outcome::kUnexpected, "",
-                               "CRED \"*1#\" (beyond location 100)", ""}};
+  bad.phonebook.unexpected = {
+      {"location 7", Outcome::kUnexpected, "", "MASTER9 \"112\"", ""},
+      {"location 150", Outcome::kUnexpected, "", "CRED \"*1#\" (beyond location 100)", ""}};
   bad.sms = PartRecord{};  // --only phonebook
   bad.sms.asked = false;
   Judge(bad, false);
@@ -245,9 +245,10 @@ TEST(ProvisionReport, JsonLinesHoldTheItemsInFullAndEscapeWhatTheUnitSent) {
   ASSERT_FALSE(json.empty());
   EXPECT_EQ(json.back(), '\n');
   EXPECT_EQ(json.find('\n'), json.size() - 1);
-  EXPECT_THAT(json, ::testing::StartsWith("{\"program\":\"vardolin-provision\",\"version\":\"5.1.0\","
-                                          "\"mode\":\"verify-only\",\"data_file\":\"unit.kvt\","
-                                          "\"data_sha256\":\"ab12\","));
+  EXPECT_THAT(json,
+              ::testing::StartsWith("{\"program\":\"vardolin-provision\",\"version\":\"5.1.0\","
+                                    "\"mode\":\"verify-only\",\"data_file\":\"unit.kvt\","
+                                    "\"data_sha256\":\"ab12\","));
   EXPECT_THAT(json, HasSubstr("\"maker\":\"Kes\\\"trune\\\\ \\u0001\""));
   EXPECT_THAT(json, HasSubstr("\"imei\":\"caf\xc3\xa9 \\u00e9\""));
   EXPECT_THAT(json, HasSubstr("\"iccid\":\"89001010000000000018\",\"imsi\":\"001010000000001\""));
@@ -324,7 +325,12 @@ TEST(ProvisionReport, RowsAreAddedAsEachUnitEndsAndAReportOfThisProgramIsAddedTo
   }
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0666 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+  EXPECT_EQ(
+      info.st_mode & 0777, 0666 & ~[] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
   {
     // A second run adds its rows below, without a second header.
     ReportFile again(path, Header(), data);
@@ -367,31 +373,50 @@ TEST(ProvisionReport, AReportThatCannotBeWrittenIsSaidBeforeAnythingElseAndNothi
   const std::string data = dir / "unit.kvt";
   { std::ofstream(data) << "\r\n"; }
   const Unusable cases[] = {
-      {"Folder", [](const TempDir& d) { ::mkdir((d / "out.csv").c_str(), 0700); return d / "out.csv"; },
+      {"Folder",
+       [](const TempDir& d) {
+         ::mkdir((d / "out.csv").c_str(), 0700);
+         return d / "out.csv";
+       },
        "it is a folder"},
-      {"MissingFolder", [](const TempDir& d) { return d / "no/such/out.csv"; }, "is not writable or does not exist"},
-      {"TheDataFile", [](const TempDir& d) {
+      {"MissingFolder", [](const TempDir& d) { return d / "no/such/out.csv"; },
+       "is not writable or does not exist"},
+      {"TheDataFile",
+       [](const TempDir& d) {
          // The data file under a report's name.
          ::symlink((d / "unit.kvt").c_str(), (d / "data.csv").c_str());
          return d / "data.csv";
-       }, "it is the data file"},
-      {"SomeoneElsesCsv", [](const TempDir& d) {
+       },
+       "it is the data file"},
+      {"SomeoneElsesCsv",
+       [](const TempDir& d) {
          std::ofstream(d / "other.csv") << "name,number\r\nAnna,112\r\n";
          return d / "other.csv";
-       }, "is not a CSV report of this version"},
-      {"AnOlderReport", [](const TempDir& d) {
+       },
+       "is not a CSV report of this version"},
+      {"AnOlderReport",
+       [](const TempDir& d) {
          std::ofstream(d / "old.csv") << "unit,port,device\r\n1,COM3,/dev/pts/3\r\n";
          return d / "old.csv";
-       }, "is not a CSV report of this version"},
-      {"SomeoneElsesJson", [](const TempDir& d) {
+       },
+       "is not a CSV report of this version"},
+      {"SomeoneElsesJson",
+       [](const TempDir& d) {
          std::ofstream(d / "other.jsonl") << "{\"a\":1}\n";
          return d / "other.jsonl";
-       }, "is not a JSON Lines report"},
-      {"CutInTheMiddleOfARow", [](const TempDir& d) {
+       },
+       "is not a JSON Lines report"},
+      {"CutInTheMiddleOfARow",
+       [](const TempDir& d) {
          std::ofstream(d / "cut.csv") << CsvHeader() << "1,A17,COM";
          return d / "cut.csv";
-       }, "ends in the middle of a line"},
-      {"APipe", [](const TempDir& d) { ::mkfifo((d / "pipe.csv").c_str(), 0600); return d / "pipe.csv"; },
+       },
+       "ends in the middle of a line"},
+      {"APipe",
+       [](const TempDir& d) {
+         ::mkfifo((d / "pipe.csv").c_str(), 0600);
+         return d / "pipe.csv";
+       },
        "it is not a regular file"},
   };
   for (const Unusable& c : cases) {

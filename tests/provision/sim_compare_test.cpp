@@ -22,20 +22,22 @@ std::vector<std::string> Texts(const std::vector<ItemResult>& items) {
 
 TEST(ProvisionWholeSim, EntriesOfOtherNamesAndBeyondLocation100AreUnexpected) {
   const std::vector<ReadEntry> read = {
-      {"1", "+420601000001", "MASTER1"}, {"2", "112", "TEST1"},
-      {"3", "+420601000009", "MASTER9"},   // a ninth MASTER
-      {"4", "+1555", "Dad"},               // a foreign entry
-      {"5", "1", "IO"},                    // the unit's own entry, which the data file does not hold
-      {"7", "+420601000002", "MASTER1"},   // a second MASTER1: the sequences' check says it differs
-      {"150", "+420601000003", "MASTER3"}, // where the window's read never looks
+      {"1", "+420601000001", "MASTER1"},
+      {"2", "112", "TEST1"},
+      {"3", "+420601000009", "MASTER9"},  // a ninth MASTER
+      {"4", "+1555", "Dad"},              // a foreign entry
+      {"5", "1", "IO"},                   // the unit's own entry, which the data file does not hold
+      {"7", "+420601000002", "MASTER1"},  // a second MASTER1: the sequences' check says it differs
+      {"150", "+420601000003", "MASTER3"},  // where the window's read never looks
       {"101", "*1#", "CRED"}};
-  EXPECT_THAT(Texts(UnexpectedEntries(read)),
-              ElementsAre("location 3 unexpected: the SIM holds MASTER9 \"+420601000009\"",
-                          "location 4 unexpected: the SIM holds Dad \"+1555\"",
-                          "location 5 unexpected: the SIM holds IO \"1\"",
-                          "location 101 unexpected: the SIM holds CRED \"*1#\" (beyond location 100)",
-                          "location 150 unexpected: the SIM holds MASTER3 \"+420601000003\" "
-                          "(beyond location 100)"));
+  EXPECT_THAT(
+      Texts(UnexpectedEntries(read)),
+      ElementsAre("location 3 unexpected: the SIM holds MASTER9 \"+420601000009\"",
+                  "location 4 unexpected: the SIM holds Dad \"+1555\"",
+                  "location 5 unexpected: the SIM holds IO \"1\"",
+                  "location 101 unexpected: the SIM holds CRED \"*1#\" (beyond location 100)",
+                  "location 150 unexpected: the SIM holds MASTER3 \"+420601000003\" "
+                  "(beyond location 100)"));
   EXPECT_TRUE(UnexpectedEntries({{"1", "112", "MASTER1"}, {"100", "*1#", "CRED"}}).empty());
 }
 
@@ -84,7 +86,8 @@ TEST(ProvisionWholeSim, EachSlotMustHoldItsMessageAtItsIndexAndNothingElseBeTher
   stale[2] = {"+420600", " Old Lift1 text"};
   const std::vector<std::string> moved = Compare(stale, &extra);
   EXPECT_EQ(moved[1], "slot 2 moved: index 8 instead of 2; the next Load SMSs shows it there");
-  EXPECT_THAT(extra, ElementsAre("message 2 unexpected: the SIM holds +420600 \" Old Lift1 text\""));
+  EXPECT_THAT(extra,
+              ElementsAre("message 2 unexpected: the SIM holds +420600 \" Old Lift1 text\""));
 
   // Another text at a slot's own index: it differs; nothing there: missing.
   Listing other = AsWritten();
@@ -140,8 +143,9 @@ TEST(ProvisionWholeSim, PhonebookAnswersAreReadStrictly) {
   EXPECT_EQ(ParsePhonebookLine("+CPBR: 101,\"+420601\",145,\"MASTER1\""),
             (ReadEntry{"101", "+420601", "MASTER1"}));
   EXPECT_EQ(ParsePhonebookLine("+CPBR: 7,\"\",129,\"\""), (ReadEntry{"7", "", ""}));
-  for (const char* line : {"+CPBR: x,\"1\",129,\"A\"", "+CPBR: 7,\"1\",129", "+CPBS: 1,\"1\",129,\"A\"",
-                           "7,\"1\",129,\"A\"", "+CPBR: (1-250),20,14"}) {
+  for (const char* line :
+       {"+CPBR: x,\"1\",129,\"A\"", "+CPBR: 7,\"1\",129", "+CPBS: 1,\"1\",129,\"A\"",
+        "7,\"1\",129,\"A\"", "+CPBR: (1-250),20,14"}) {
     EXPECT_FALSE(ParsePhonebookLine(line).has_value()) << line;
   }
   EXPECT_EQ(PhonebookLocations("+CPBR: (1-250),20,14"), 250);

@@ -109,8 +109,8 @@ TEST(ProvisionStation, SetsUpEachUnitAsItComesAndEndsTheShiftWithASummary) {
   EXPECT_EQ(rows[1].at("simulator"), bench.path("ports/second"));
   EXPECT_EQ(rows[1].at("result"), "failed");
   for (const Row& row : {rows[2], rows[3]}) {
-    EXPECT_THAT(row.at("simulator"), ::testing::AnyOf(bench.path("ports/third"),
-                                                      bench.path("ports/fourth")));
+    EXPECT_THAT(row.at("simulator"),
+                ::testing::AnyOf(bench.path("ports/third"), bench.path("ports/fourth")));
     EXPECT_EQ(row.at("result"), "verified");
   }
   EXPECT_EQ(PhonebookOf(bench.Sim("fourth")), ExpectedPhonebook());
@@ -143,7 +143,8 @@ TEST(ProvisionStation, AStationOnANamedPortTakesEachUnitPluggedIntoItAndNothingE
     std::string output;
     ASSERT_TRUE(WaitUntil([&] {
       output = station.AllOutput(std::chrono::milliseconds(20));
-      return JsonLines(ReadFile(bench.path("line.jsonl"))).size() >= static_cast<std::size_t>(round);
+      return JsonLines(ReadFile(bench.path("line.jsonl"))).size() >=
+             static_cast<std::size_t>(round);
     })) << output;
     bench.StopUnit("bench", SIGTERM);
     output = WaitForOutput(station, "unit " + std::to_string(round) + " taken away");
