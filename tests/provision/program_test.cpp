@@ -267,11 +267,14 @@ TEST(ProvisionProgram, EachRowIsOnTheDiskWhenItsUnitEndsAndSurvivesAKill) {
     SCOPED_TRACE(name);
     Bench bench;
     bench.AddUnit("fast");
-    bench.AddUnit("slow1", {"--line-rate", "--latency", "300"});
-    bench.AddUnit("slow2", {"--line-rate", "--latency", "300"});
+    // These two never end on their own: their message deletions are never
+    // answered, and the time limit is an hour.
+    bench.AddUnit("stuck1", {"--silent-on", "AT+CMGD"});
+    bench.AddUnit("stuck2", {"--silent-on", "AT+CMGD", "--split", "--seed", "2"});
     const std::string report = bench.path(name);
-    Child& program = bench.Start({"--report", report, "fast", "slow1", "slow2"});
-    // The fast unit's row, complete, while the slow ones still run.
+    Child& program =
+        bench.Start({"--timeout", "3600", "--report", report, "fast", "stuck1", "stuck2"});
+    // The fast unit's row, complete, while the others still run.
     const bool csv = name == "report.csv";
     auto rows = [&] {
       const std::string text = ReadFile(report);
@@ -318,7 +321,10 @@ TEST(ProvisionProgram, TheFirstCtrlCLetsEachUnitFinishItsSequenceAndReadsWhatIts
   bench.AddUnit("slow", {"--line-rate"}, old_messages);
   bench.AddUnit("mute", {"--silent-on", "AT+CGMI"});
   bench.AddUnit("later");
-  Child& program = bench.Start({"--jobs", "2", "--timeout", "8", "--report",
+  // A time limit shorter than the two losses of "AT+CGMI" (the second comes
+  // eight whole ticks after it went out), so that the limit ends the mute
+  // unit while it still waits for its maker.
+  Child& program = bench.Start({"--jobs", "2", "--timeout", "6", "--report",
                                 bench.path("report.csv"), "slow", "mute", "later"});
   // Signalled once the slow unit writes its phonebook and the mute one has
   // asked for its maker (the program shows a step once its command is out).
@@ -356,7 +362,7 @@ TEST(ProvisionProgram, TheFirstCtrlCLetsEachUnitFinishItsSequenceAndReadsWhatIts
   // The mute unit stops once its time limit has passed.
   EXPECT_EQ(rows[1].at("result"), "interrupted");
   EXPECT_EQ(rows[1].at("reason"),
-            "stopped (Ctrl+C) with \"AT+CGMI\" unanswered after 8 s during identity");
+            "stopped (Ctrl+C) with \"AT+CGMI\" unanswered after 6 s during identity");
   EXPECT_EQ(Entries(rows[1]), std::vector<std::string>(17, "not reached"));
   // The third never started.
   EXPECT_EQ(rows[2].at("result"), "interrupted");
@@ -374,7 +380,10 @@ TEST(ProvisionProgram, TheFirstCtrlCLetsEachUnitFinishItsSequenceAndReadsWhatIts
 // named.
 TEST(ProvisionProgram, ASecondCtrlCStopsAtOnceAndNamesTheUnitsCutOff) {
   Bench bench;
-  bench.AddUnit("mute", {"--silent-on", "AT+CGMM"});
+  // Silent on every question of the identity after the maker: each is given
+  // up only after two losses, so the unit stays in its identity for long.
+  bench.AddUnit("mute", {"--silent-on", "AT+CGMM", "--silent-on", "AT+CGSN", "--silent-on",
+                         "AT+CCID", "--silent-on", "AT^SCID", "--silent-on", "AT+CIMI"});
   bench.AddUnit("slow", {"--line-rate", "--latency", "200"});
   // A time limit of an hour: an end within the test's deadline is not the
   // time limit's.

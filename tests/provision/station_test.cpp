@@ -282,7 +282,7 @@ TEST(ProvisionStation, OnASmallTerminalFailuresStayOnScreenAndTheSummaryNamesThe
   for (int i = 1; i <= 12; ++i) {
     const std::string name = "unit" + std::to_string(10 + i);
     bench.AddUnit(name, i % 4 == 0 ? std::vector<std::string>{"--error-on", "AT+CPBW@1"}
-                                   : std::vector<std::string>{"--line-rate"});
+                                   : std::vector<std::string>{"--line-rate", "--latency", "50"});
     ports.push_back(name);
   }
   Terminal terminal(80, 10);
