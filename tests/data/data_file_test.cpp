@@ -29,7 +29,9 @@
 #include "data/input_filters.h"
 #include "platform/error.h"
 #include "platform/file_calls.h"
+#if !defined(_WIN32)
 #include "tests/support/as_root.h"
+#endif
 
 namespace vardolin {
 namespace {
