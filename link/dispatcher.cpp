@@ -144,15 +144,17 @@ void Dispatcher::Settle(const AwaitedCommand& ended) {
     sequences_.PhonebookReadEnded();
   }
   if (state_.SmsListing && ended.text == kListSms) {
-    state_.SmsListing = false;
+    // What the listing holds goes to the memo and the slots while it still
+    // counts as running; then it has ended.
     state_.SmsTextExpected = false;
     state_.SmsTextContinues = false;
-    state_.LastListedIndex.reset();
     state_.SmsTextBytes = 0;
     state_.SmsTextSkipLf = false;
     state_.SmsTextEnded = false;
     state_.SmsRawText.clear();
     sequences_.SmsListEnded();
+    state_.SmsListing = false;
+    state_.LastListedIndex.reset();
   }
 }
 
