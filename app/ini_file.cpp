@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_calls.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 namespace {
@@ -501,7 +502,7 @@ void IniFile::Save(const std::filesystem::path& path) const {
   std::error_code ec;
   fs::path full = fs::absolute(path, ec);
   if (ec) full = path;
-  const Error failure("Unable to write to " + files::PathText(full));
+  const Error failure(Fill(Translate("Settings", "Unable to write to %1"), {files::PathText(full)}));
 
   // Follow a symbolic link, so that the link stays and its target is replaced.
   fs::path target = fs::weakly_canonical(full, ec);

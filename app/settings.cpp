@@ -8,6 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/file_calls.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 namespace {
@@ -231,12 +232,12 @@ void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target
   IniFile file = ReadLocation(location, how);
   // What cannot be read cannot be written back with its own texts kept: a
   // translator's file is never replaced by one that lost them.
-  if (how == FileRead::kUnreadable) throw Error("Unable to read " + files::PathText(FullPath(location.file)));
+  if (how == FileRead::kUnreadable) throw Error(Fill(Translate("Settings", "Unable to read %1"), {files::PathText(FullPath(location.file))}));
   WriteSettings(file, target, language_name, at_start == FileRead::kUnreadable);
   if (location.create_folder && how == FileRead::kMissing) {
     std::error_code ec;
     std::filesystem::create_directories(location.file.parent_path(), ec);
-    if (ec) throw Error("Unable to write to " + files::PathText(FullPath(location.file)));
+    if (ec) throw Error(Fill(Translate("Settings", "Unable to write to %1"), {files::PathText(FullPath(location.file))}));
   }
   file.Save(location.file);
 }

@@ -20,6 +20,7 @@ namespace vardolin::files {
 enum class OpenFor {
   kReading,    // an existing file, read only; never waits (a named pipe, a device)
   kCreateNew,  // a new file for writing; fails with EEXIST when the name is taken
+  kWriteInPlace,  // an existing file for writing over, as it is (not emptied, never created)
 };
 
 // A file descriptor, or -1 with errno.
@@ -28,6 +29,8 @@ int Open(const std::string& path, OpenFor how);
 long long Read(int fd, void* buffer, std::size_t size);
 // Bytes written (possibly fewer than asked), or -1 with errno.
 long long Write(int fd, const void* data, std::size_t size);
+// Cuts the file of `fd` to `size` bytes: 0, or -1 with errno.
+int Truncate(int fd, std::uintmax_t size);
 // Puts what was written on the disk: 0, or -1 with errno.
 int Sync(int fd);
 // 0, or -1 with errno (a write error may show only here).

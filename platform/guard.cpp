@@ -6,6 +6,8 @@
 #include <cctype>
 #include <exception>
 
+#include "platform/translate.h"
+
 namespace vardolin {
 
 namespace {
@@ -121,7 +123,7 @@ bool Guarded(const std::function<void()>& body) {
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   } catch (...) {
-    ShowErrorBox("Unknown error");
+    ShowErrorBox(Translate("Error", "Unknown error"));
   }
   return false;
 }

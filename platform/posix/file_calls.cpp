@@ -30,6 +30,10 @@ int Open(const std::string& path, OpenFor how) {
       return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     case OpenFor::kCreateNew:
       return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    case OpenFor::kWriteInPlace:
+      // Non-blocking for the same reason; the caller has made sure it is a
+      // regular file, where the flag changes nothing.
+      return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   }
   errno = EINVAL;
   return -1;
@@ -37,6 +41,7 @@ int Open(const std::string& path, OpenFor how) {
 
 long long Read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 long long Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+int Truncate(int fd, std::uintmax_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
 int Sync(int fd) { return ::fsync(fd); }
 int Close(int fd) { return ::close(fd); }
 

@@ -100,6 +100,8 @@ int Open(const std::string& path, OpenFor how) {
     case OpenFor::kCreateNew:
       return ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE);
+    case OpenFor::kWriteInPlace:
+      return ::_wopen(wide.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
   }
   errno = EINVAL;
   return -1;
@@ -113,6 +115,9 @@ long long Write(int fd, const void* data, std::size_t size) {
   return ::_write(fd, data, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
 }
 
+int Truncate(int fd, std::uintmax_t size) {
+  return ::_chsize_s(fd, static_cast<__int64>(size)) == 0 ? 0 : -1;
+}
 int Sync(int fd) { return ::_commit(fd); }
 int Close(int fd) { return ::_close(fd); }
 
