@@ -226,6 +226,12 @@ FileRead LoadSettingsFile(const SettingsLocation& location, TextTarget& target,
   return how;
 }
 
+std::string ReadLanguageName(const SettingsLocation& location) {
+  FileRead how = FileRead::kMissing;
+  const IniFile file = ReadLocation(location, how);
+  return file.ReadText(kLanguageSection, kLanguageKeys[0].key, "");
+}
+
 void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target,
                       const std::string& language_name, FileRead at_start) {
   FileRead how = FileRead::kMissing;

@@ -134,6 +134,11 @@ struct SettingsLocation {
 FileRead LoadSettingsFile(const SettingsLocation& location, TextTarget& target,
                           std::string& language_name);
 
+// The value of "Language" in the settings file (or its seed), as
+// LoadSettingsFile would give it: the language the program's own texts are
+// shown in (see app/language.h). Empty when the file names none.
+std::string ReadLanguageName(const SettingsLocation& location);
+
 // Reads the file again, so that what others put there since the start is
 // kept, writes every key into it and saves it. `at_start` is what the start's
 // LoadSettingsFile returned: when the file could not be read then, the window

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/form_texts.h"
+#include "app/language.h"
 #include "app/settings.h"
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -140,6 +141,11 @@ LinkState& Program::state() { return parts_->state; }
 
 int RunProgram(QApplication& app, const ProgramOptions& options) {
   QApplication::setApplicationName(kApplicationTitle);
+  // Before anything is built: the chooser and the window's menus are in the
+  // language of the settings file from their first text on.
+  InstallTranslations(app, ReadLanguageName(options.settings_path.empty()
+                                                ? ResolveSettingsLocation(OwnExecutablePath())
+                                                : SettingsLocation(options.settings_path)));
   Program program(options);
   if (!program.Start()) return 1;
   TForm1& form = program.form();

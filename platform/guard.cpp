@@ -111,8 +111,13 @@ void ShowErrorBox(const std::string& full_message) {
     Reporter()(message);
     return;
   }
+  // Messages are UTF-8 (the translations, the paths); a path or a unit's
+  // text with "<" in it is no markup.
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                  QString::fromLocal8Bit(message.c_str()), QMessageBox::Ok);
+                  QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+                  QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("ErrorBox"));
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/port_list.h"
 
+#include "platform/translate.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -218,7 +220,7 @@ std::string EntryLabel(const PortEntry& entry) {
     add(product);
   }
   if (entry.vendor_id && entry.product_id) add(Hex4(*entry.vendor_id) + ":" + Hex4(*entry.product_id));
-  if (!entry.serial_number.empty()) add("serial " + CleanDeviceText(entry.serial_number, kMaxTextShown));
+  if (!entry.serial_number.empty()) add(Fill(Translate("Port", "serial %1"), {CleanDeviceText(entry.serial_number, kMaxTextShown)}));
   if (!entry.identity.by_id.empty()) {
     add("by-id " + CleanDeviceText(BaseName(entry.identity.by_id), kMaxLinkNameShown));
   }
