@@ -1,6 +1,9 @@
 #include "ui/controls.h"
 
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QIcon>
+#include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -19,6 +22,10 @@ void Gauge::SetValue(int value) {
   if (kept == value_) return;
   value_ = kept;
   update();
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, value_);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void Gauge::SetBarColour(const QColor& colour) {
@@ -93,6 +100,49 @@ void StatusBar::SetPanelText(int index, const QString& text) {
   if (index < 0 || index >= PanelCount()) return;
   panels_[index].text = text;
   update(PanelRect(index));
+  TellScreenReader();
+}
+
+void StatusBar::TellScreenReader() {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent event(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+QRect StatusBar::TextRect(const QRect& panel) {
+  return panel.adjusted(3, 1, -2, -1);
+}
+
+std::optional<QString> StatusBar::CutText(int index) const {
+  const bool simple = ShowsSimpleText();
+  if (!simple && (index < 0 || index >= PanelCount())) return std::nullopt;
+  const QString text = simple ? simple_text_ : panels_[index].text;
+  const QRect room = TextRect(simple ? QRect(0, 2, width(), std::max(0, height() - 2)) : PanelRect(index));
+  if (fontMetrics().horizontalAdvance(text) <= room.width()) return std::nullopt;
+  return text;
+}
+
+bool StatusBar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // A panel too narrow for its text shows it whole on hovering.
+    const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+    std::optional<QString> whole;
+    if (ShowsSimpleText()) {
+      whole = CutText(-1);
+    } else {
+      for (int i = 0; i < PanelCount(); ++i) {
+        if (PanelRect(i).contains(at)) whole = CutText(i);
+      }
+    }
+    if (whole) {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), *whole, this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 QRect StatusBar::PanelRect(int index) const {
@@ -110,6 +160,7 @@ QRect StatusBar::PanelRect(int index) const {
 void StatusBar::SetSimpleText(const QString& text) {
   simple_text_ = text;
   update();
+  TellScreenReader();
 }
 
 void StatusBar::paintEvent(QPaintEvent*) {
@@ -129,11 +180,14 @@ void StatusBar::paintEvent(QPaintEvent*) {
     painter.setPen(light);
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.topRight(), r.bottomRight());
-    const QRect text = r.adjusted(3, 1, -2, -1);
+    const QRect text = TextRect(r);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setClipRect(text);
+    // A text longer than its panel ends in "…", never at the panel's edge;
+    // the whole text is the panel's tool tip.
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     simple ? simple_text_ : panels_[i].text);
+                     fontMetrics().elidedText(simple ? simple_text_ : panels_[i].text,
+                                              Qt::ElideRight, text.width()));
     painter.setClipping(false);
   }
 }

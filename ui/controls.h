@@ -93,10 +93,18 @@ class StatusBar : public QWidget {
   QString SimpleText() const { return simple_text_; }
   bool ShowsSimpleText() const { return !simple_text_.isEmpty(); }
 
+  // The whole text of a panel (-1: the simple panel) that its panel cuts,
+  // which its tool tip shows; nothing for a text that fits.
+  std::optional<QString> CutText(int index) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  static QRect TextRect(const QRect& panel);
+  void TellScreenReader();
+
   struct Panel {
     QString text;
     int width;

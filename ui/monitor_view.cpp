@@ -556,6 +556,23 @@ QString MonitorView::RowText(std::size_t row) const {
   return text;
 }
 
+QString MonitorView::SpokenRowText(std::size_t row) const {
+  const LogEntry entry = log_.At(EntryOfRow(row));
+  QString text;
+  if (show_times_) {
+    std::string time;
+    time_format_.Append(entry.time_ms, false, time);
+    text = QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())) + u' ';
+  }
+  const QString shown = code_page_.Decode(ShownBytes(entry));
+  switch (entry.direction) {
+    case LogDirection::kReceived: return text + tr("received: %1").arg(shown);
+    case LogDirection::kSent: return text + tr("sent: %1").arg(shown);
+    case LogDirection::kNote: return text + tr("note: %1").arg(shown);
+  }
+  return text + shown;
+}
+
 int MonitorView::RowPitch() const {
   return std::max(1, fontMetrics().lineSpacing());
 }

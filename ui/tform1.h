@@ -305,6 +305,7 @@ class TForm1 : public QWidget,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -325,6 +326,17 @@ class TForm1 : public QWidget,
   void BuildMonitorPage();
   void BindEvents();
   void SetFocusOrder();
+  // Labels name the control beside them (and take its mnemonic there).
+  void SetBuddies();
+  // Names for a screen reader, from the captions as they stand.
+  void UpdateAccessibleNames();
+  // A tab caption cut to its tab is that tab's tool tip.
+  void UpdateTabTips();
+ public:
+  // Whether the tab's caption is cut (its whole text is the tab's tool tip).
+  bool CaptionCut(QTabWidget* pages, int index) const;
+
+ private:
 
   // The change handler shared by the 29 value edits.
   void FilterValueEdit(QLineEdit* edit, FilterKind filter);
@@ -362,6 +374,7 @@ class TForm1 : public QWidget,
   std::array<std::optional<SequenceReport>, 4> last_reports_{};
   std::optional<SequenceReport> last_report_;
   bool values_locked_ = false;
+  bool focus_shown_ = false;
   std::function<void()> on_close_;
 
   // The data file last chosen in each dialog during this run (empty before

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -60,6 +61,15 @@ QWidget* Control(TForm1& form, std::string_view name) {
   return widget;
 }
 
+// A caption as it shows: "&" marks the mnemonic's letter.
+QString Shown(QString caption) {
+  for (qsizetype at = caption.indexOf(u'&'); at >= 0 && at < caption.size();
+       at = caption.indexOf(u'&', at + 1)) {
+    caption.remove(at, 1);
+  }
+  return caption;
+}
+
 // Every caption of the tables that does not fit its control, as "control:
 // text (needs N, has M)". A label widens itself to its caption, so it fits
 // as long as the widened label runs into no other control and stays inside
@@ -82,7 +92,7 @@ std::vector<std::string> CaptionsThatDoNotFit(TForm1& form) {
     if (widget == nullptr) continue;
     const QFontMetrics metrics = widget->fontMetrics();
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-      const QString text = label->text();
+      const QString text = Shown(label->text());
       const int needed = metrics.horizontalAdvance(text);
       if (row.control == "PhoneBook") {
         // Lies under the phonebook tree by design: it keeps to its own width.
@@ -102,11 +112,11 @@ std::vector<std::string> CaptionsThatDoNotFit(TForm1& form) {
       }
       report(row.control, text, needed, room);
     } else if (auto* glyph = qobject_cast<GlyphButton*>(widget)) {
-      report(row.control, glyph->text(), metrics.horizontalAdvance(glyph->text()),
+      report(row.control, glyph->text(), metrics.horizontalAdvance(Shown(glyph->text())),
              glyph->CaptionRoom());
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
       // The frame and a little air, as for the designed captions.
-      report(row.control, button->text(), metrics.horizontalAdvance(button->text()),
+      report(row.control, button->text(), metrics.horizontalAdvance(Shown(button->text())),
              button->width() - 8);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
       report(row.control, box->title(), metrics.horizontalAdvance(box->title()), box->width() - 8);
@@ -119,8 +129,11 @@ std::vector<std::string> CaptionsThatDoNotFit(TForm1& form) {
     if (pages == nullptr) continue;
     const QTabBar* tabs = pages->tabBar();
     for (int i = 0; i < tabs->count(); ++i) {
+      // The tab's frame and padding, as the style lays it out.
+      const int padding = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
       report(std::string(name) + " tab " + std::to_string(i), tabs->tabText(i),
-             tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)), tabs->tabRect(i).width());
+             tabs->fontMetrics().horizontalAdvance(Shown(tabs->tabText(i))),
+             tabs->tabRect(i).width() - std::max(0, padding));
     }
     report(std::string(name) + " tabs", QString(), tabs->tabRect(tabs->count() - 1).right() + 1,
            pages->width());
@@ -193,12 +206,20 @@ TEST(app_Translations, FitCheckFindsCaptionsThatAreTooLong) {
   window.form.SetCaption("Label1", "Notrufnummer 1");
   window.form.SetCaption("Label11", "SMS wej\xC5\x9B\x63ie1:");  // on a page not shown
   const std::vector<std::string> problems = CaptionsThatDoNotFit(window.form);
-  ASSERT_EQ(problems.size(), 5u) << ::testing::PrintToString(problems);
+  ASSERT_EQ(problems.size(), 6u) << ::testing::PrintToString(problems);
   EXPECT_EQ(problems[0].rfind("Label1:", 0), 0u);
   EXPECT_EQ(problems[1].rfind("Label11:", 0), 0u);
   EXPECT_EQ(problems[2].rfind("LoadPHONE:", 0), 0u);
   EXPECT_EQ(problems[3].rfind("GroupBox1:", 0), 0u);
-  EXPECT_EQ(problems[4].rfind("PageControl2 tabs:", 0), 0u);
+  // Tabs too narrow for the captions show them cut with "…" (the long one
+  // takes room from its neighbour), and whole as their tool tips; the tabs
+  // still fit their page control.
+  EXPECT_EQ(problems[4].rfind("PageControl2 tab 0:", 0), 0u);
+  EXPECT_EQ(problems[5].rfind("PageControl2 tab 1:", 0), 0u);
+  EXPECT_TRUE(window.form.CaptionCut(window.form.PageControl2, 0));
+  EXPECT_EQ(window.form.PageControl2->tabBar()->tabToolTip(0), "NOTRUFNUMMERN DER ANLAGE");
+  EXPECT_EQ(window.form.PageControl2->tabBar()->tabToolTip(1), "SERVICE");
+  EXPECT_FALSE(window.form.CaptionCut(window.form.PageControl1, 0));
 }
 
 // The program on a pseudo-terminal listed as a simulator's published port
