@@ -99,7 +99,7 @@ QString StatusBar::PanelText(int index) const {
 void StatusBar::SetPanelText(int index, const QString& text) {
   if (index < 0 || index >= PanelCount()) return;
   panels_[index].text = text;
-  update(PanelRect(index));
+  update();  // a longer text may move the panels' edges
   TellScreenReader();
 }
 
@@ -145,15 +145,44 @@ bool StatusBar::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+std::vector<int> StatusBar::PanelLefts() const {
+  // The designed widths, except that a panel too narrow for its text takes
+  // the room its neighbours' texts leave them (an SMS centre's number beside
+  // a short operator name): what fits is shown whole.
+  const int count = PanelCount();
+  std::vector<int> widths(count);
+  std::vector<int> needed(count);
+  int designed = 0;
+  for (int i = 0; i < count; ++i) {
+    widths[i] = i == count - 1 ? std::max(panels_[i].width, this->width() - designed)
+                               : panels_[i].width;
+    designed += panels_[i].width;
+    // The frame and the text's margins (TextRect), and the gap to the next panel.
+    needed[i] = fontMetrics().horizontalAdvance(panels_[i].text) + 5 + (i == count - 1 ? 0 : 2);
+  }
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < count && widths[i] < needed[i]; ++j) {
+      if (j == i) continue;
+      const int spare = std::min(widths[j] - needed[j], needed[i] - widths[i]);
+      if (spare <= 0) continue;
+      widths[j] -= spare;
+      widths[i] += spare;
+    }
+  }
+  std::vector<int> lefts(count + 1, 0);
+  for (int i = 0; i < count; ++i) lefts[i + 1] = lefts[i] + widths[i];
+  return lefts;
+}
+
 QRect StatusBar::PanelRect(int index) const {
   if (index < 0 || index >= PanelCount()) return {};
-  int left = 0;
-  for (int i = 0; i < index; ++i) left += panels_[i].width;
+  const std::vector<int> lefts = PanelLefts();
+  const int left = lefts[index];
   // Two pixels of the bar's own edge above the panels, as a status bar draws.
   const int top = 2;
   const int height = std::max(0, this->height() - top);
-  const int width =
-      index == PanelCount() - 1 ? std::max(0, this->width() - left) : panels_[index].width - 2;
+  const int width = index == PanelCount() - 1 ? std::max(0, this->width() - left)
+                                              : lefts[index + 1] - left - 2;
   return QRect(left, top, width, height);
 }
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QStyle>
+#include <QStackedWidget>
 #include <QStyleFactory>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -893,6 +894,10 @@ void TForm1::UpdateAccessibleNames() {
   Image2->setAccessibleName(tr("Picture of a handset"));
   // A page is named by its tab, the MONITOR log by its page.
   for (QTabWidget* pages : {PageControl1, PageControl2}) {
+    // The stack that holds the pages is named as they are together.
+    for (QStackedWidget* stack : pages->findChildren<QStackedWidget*>(Qt::FindDirectChildrenOnly)) {
+      stack->setAccessibleName(pages->accessibleName());
+    }
     for (int i = 0; i < pages->count(); ++i) {
       pages->widget(i)->setAccessibleName(SpokenCaption(pages->tabText(i)));
     }
