@@ -166,6 +166,112 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
     }
     start = end + 1;
   }
+  // Lines added later end as the file's own lines do: a file written with
+  // LF alone (as Linux editors write it) keeps LF.
+  if (!cr_only) {
+    for (const Line& line : file.lines_) {
+      if (!line.end.empty()) {
+        file.new_line_end_ = line.end;
+        break;
+      }
+    }
+  }
+  return file;
+}
+
+namespace {
+
+// A file that starts with a UTF-16 byte order mark (as Windows Notepad
+// saves "Unicode"), as UTF-8; nothing when it is not well-formed UTF-16.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t at) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[at]);
+    const auto b = static_cast<unsigned char>(bytes[at + 1]);
+    return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
+  };
+  for (std::size_t at = 2; at < bytes.size(); at += 2) {
+    char32_t c = unit(at);
+    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (at + 2 >= bytes.size()) return std::nullopt;
+      const char32_t low = unit(at + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// UTF-8 text (valid: the file's texts are kept so) as UTF-16 with its mark.
+std::string Utf8ToUtf16(std::string_view utf8, bool big_endian) {
+  std::string out;
+  out.reserve(utf8.size() * 2 + 2);
+  const auto put = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  };
+  put(0xFEFF);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) {
+      c = b & 0x07;
+      n = 4;
+    } else if (b >= 0xE0) {
+      c = b & 0x0F;
+      n = 3;
+    } else if (b >= 0xC0) {
+      c = b & 0x1F;
+      n = 2;
+    }
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<IniFile> IniFile::FromFileBytes(std::string_view bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE");
+  const bool big = bytes.starts_with("\xFE\xFF");
+  if (!little && !big) return FromBytes(bytes);
+  std::optional<std::string> text = Utf16ToUtf8(bytes, big);
+  // Ill-formed UTF-16 cannot be written back with every text kept.
+  if (!text || !IsValidUtf8(*text)) return std::nullopt;
+  IniFile file = FromBytes(*text);
+  file.utf16_ = big ? Utf16::kBigEndian : Utf16::kLittleEndian;
   return file;
 }
 
@@ -220,8 +326,13 @@ IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
     result = FileRead::kUnreadable;
     return IniFile();
   }
+  std::optional<IniFile> file = FromFileBytes(bytes);
+  if (!file) {
+    result = FileRead::kUnreadable;
+    return IniFile();
+  }
   result = FileRead::kRead;
-  return FromBytes(bytes);
+  return std::move(*file);
 }
 
 TextEncoding IniFile::Encoding() const {
@@ -494,6 +605,7 @@ std::string IniFile::Bytes() const {
     bytes += line.text;
     bytes += line.end;
   }
+  if (utf16_ != Utf16::kNo) return Utf8ToUtf16(bytes, utf16_ == Utf16::kBigEndian);
   return bytes;
 }
 
@@ -513,7 +625,12 @@ void IniFile::Save(const std::filesystem::path& path) const {
   const bool exists = files::PathFacts(target_text, existing) == 0;
   // A write-protected file is not replaced behind the user's back, and
   // nothing but a file is replaced at all (a device or a pipe in its place).
-  if (exists && (!existing.is_regular || !files::MayWrite(target_text))) throw failure;
+  // A file without any write permission is refused also for root, who
+  // could write it anyway: someone protected it.
+  if (exists && (!existing.is_regular || (existing.mode & 0222) == 0 ||
+                 !files::MayWrite(target_text))) {
+    throw failure;
+  }
 
   // The temporary file lies in the same folder, so the rename cannot cross
   // file systems and replaces the settings file in one step.

@@ -238,7 +238,10 @@ void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target
   IniFile file = ReadLocation(location, how);
   // What cannot be read cannot be written back with its own texts kept: a
   // translator's file is never replaced by one that lost them.
-  if (how == FileRead::kUnreadable) throw Error(Fill(Translate("Settings", "Unable to read %1"), {files::PathText(FullPath(location.file))}));
+  if (how == FileRead::kUnreadable) {
+    throw SettingsUnreadable(
+        Fill(Translate("Settings", "Unable to read %1"), {files::PathText(FullPath(location.file))}));
+  }
   WriteSettings(file, target, language_name, at_start == FileRead::kUnreadable);
   if (location.create_folder && how == FileRead::kMissing) {
     std::error_code ec;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/ini_file.h"
+#include "platform/error.h"
 #include "platform/settings_place.h"
 
 namespace vardolin {
@@ -139,13 +140,19 @@ FileRead LoadSettingsFile(const SettingsLocation& location, TextTarget& target,
 // shown in (see app/language.h). Empty when the file names none.
 std::string ReadLanguageName(const SettingsLocation& location);
 
+// The settings file exists and cannot be read: it is left as it is.
+class SettingsUnreadable : public Error {
+ public:
+  using Error::Error;
+};
+
 // Reads the file again, so that what others put there since the start is
 // kept, writes every key into it and saves it. `at_start` is what the start's
 // LoadSettingsFile returned: when the file could not be read then, the window
 // holds default texts, and the texts present in the file are kept.
 //
 // A file that exists and cannot be read is never replaced: throws
-// Error("Unable to read <full path>"). Throws Error("Unable to write to <full
+// SettingsUnreadable("Unable to read <full path>"). Throws Error("Unable to write to <full
 // path>") when the file cannot be written. The file is unchanged after either.
 void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target,
                       const std::string& language_name, FileRead at_start = FileRead::kRead);

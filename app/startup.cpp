@@ -12,6 +12,7 @@
 #include "platform/port_chooser.h"
 #include "platform/simulator_ports.h"
 #include "platform/thread_pause.h"
+#include "platform/translate.h"
 #include "ui/tform1.h"
 
 namespace vardolin {
@@ -59,7 +60,15 @@ class Startup {
   }
 
   void FormClose() {
-    SaveSettingsFile(settings_path_, texts_, language_name_, settings_at_start_);
+    try {
+      SaveSettingsFile(settings_path_, texts_, language_name_, settings_at_start_);
+    } catch (const SettingsUnreadable& error) {
+      // What cannot be read is not replaced, and must not keep the window
+      // from closing either: said once, then the window closes.
+      ShowErrorBox(std::string(error.what()) + "\n" +
+                   Translate("Settings", "The settings file was left as it is: the window's place "
+                                         "was not saved."));
+    }
   }
 
  private:

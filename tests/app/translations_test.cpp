@@ -291,9 +291,9 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
 }
 
 // A settings file that cannot be read (here: far too large to be one) is
-// never replaced: the close reports it and the window stays open, as for a
-// file that cannot be written.
-TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
+// never replaced, and never keeps the window from closing: the close says
+// once that the file was kept, and the window closes.
+TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowCloses) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
                                     ("vardolin-unreadable-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "sims");
@@ -309,25 +309,23 @@ TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
   SetErrorReporter([&errors](const std::string& m) { errors.push_back(m); });
 
   ProgramOptions options = OptionsFor(unit, dir / "sims" / "sim-1", ini);
-  bool open_after_close = false;
+  bool open_after_close = true;
   QString caption;
   options.on_shown = [&](TForm1& form, ComPort&) {
     caption = qobject_cast<QPushButton*>(form.control("LoadPHONE"))->text();
     form.close();
     open_after_close = form.isVisible();
-    std::filesystem::resize_file(ini, 100);  // a file of settings again
-    form.close();
   };
   EXPECT_EQ(RunProgram(*qApp, options), 0);
   SetErrorReporter({});
   EXPECT_EQ(caption, "Load PBook");  // the start could not read it: defaults
-  EXPECT_TRUE(open_after_close);
+  EXPECT_FALSE(open_after_close);
   ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-  EXPECT_EQ(errors[0], "Unable to read " + ini.string());
-  // The second close wrote the file, keeping the text the window never had.
-  const IniFile written = IniFile::Load(ini);
-  EXPECT_EQ(written.ReadText("Language", "Load PBook", ""), "Na\xC4\x8D\xC3\xADst");
-  EXPECT_TRUE(written.HasKey("Help", "Monitor"));
+  EXPECT_EQ(errors[0], "Unable to read " + ini.string() +
+                           "\nThe settings file was left as it is: the window's place was not "
+                           "saved.");
+  std::ifstream in(ini, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents);
   std::filesystem::remove_all(dir);
 }
 
