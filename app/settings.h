@@ -34,7 +34,14 @@ struct WindowPosition {
   friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
 };
 
-// A screen's area on the desktop, in pixels.
+// The outer size of the main window, frame included, in pixels.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// A screen's usable area on the desktop (without the panels and docks that
+// the desktop keeps for itself), in pixels.
 struct ScreenArea {
   int left = 0;
   int top = 0;
@@ -57,6 +64,11 @@ class TextTarget {
   // The screens, the primary one first; none when they are not known, and
   // the position read is then taken as it is.
   virtual std::vector<ScreenArea> Screens() const { return {}; }
+  // The window's outer size, frame included, as far as it is known.
+  virtual WindowSize FrameSize() const { return {}; }
+  // The position as the file gave it, before it was fitted to the screens:
+  // what a window that cannot learn its own position writes back.
+  virtual void KeepReadPosition(WindowPosition) {}
   // The encoding the captions were read in, which is the code page the
   // window shows the unit's bytes in.
   virtual void SetTextEncoding(TextEncoding) {}
@@ -94,13 +106,16 @@ std::span<const PositionKey> FormKeys();     // 2 keys
 std::span<const CaptionKey> LanguageKeys();  // 42 keys
 std::span<const HintKey> HelpKeys();         // 18 keys
 
-// Where a window whose outer corner was saved at `wanted` opens: there, when
-// that corner lies on one of `screens` with room for a grip on the title bar
-// (kScreenGrip pixels right of and below it); otherwise on the primary
-// screen, the first one, at the default distance from its corner (less on a
-// small screen). Without screens `wanted` is taken as it is.
-inline constexpr int kScreenGrip = 32;
-WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens);
+// Where a window of outer size `frame` whose outer corner was saved at
+// `wanted` opens, as a restored window geometry is placed: on the screen
+// that holds that corner (or, for a corner off every screen, the one the
+// window overlaps most; the primary screen, the first, at the default
+// distance from its corner when it overlaps none), moved just as far as it
+// takes for the whole frame to lie within that screen's usable area (its
+// top-left corner there when the frame is larger). Without screens `wanted`
+// is taken as it is.
+WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens,
+                              WindowSize frame = {});
 
 // Applies the file to the window: position (a negative coordinate becomes 0,
 // and a place off every screen is moved onto the primary one), captions and

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QTimer>
+#include <QWindow>
 
 #include "app/form_texts.h"
 #include "app/language.h"
@@ -18,6 +19,31 @@
 namespace vardolin {
 
 namespace {
+
+// Fits the window onto its screen once it is first on the screen, when the
+// window manager has given it its frame (and once more a moment later, for
+// a manager that frames it late).
+class FitWhenExposed : public QObject {
+ public:
+  FitWhenExposed(QWindow* window, std::function<void()> fit)
+      : QObject(window), fit_(std::move(fit)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && !done_) {
+      done_ = true;
+      QTimer::singleShot(0, this, [this] { fit_(); });
+      QTimer::singleShot(300, this, [this] { fit_(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> fit_;
+  bool done_ = false;
+};
 
 class Startup {
  public:
@@ -58,6 +84,8 @@ class Startup {
     port_number_ = port_.ComNumber();
     form_.control("PCTransfer")->hide();
   }
+
+  void FitOnScreens() { texts_.FitOnScreens(); }
 
   void FormClose() {
     try {
@@ -139,6 +167,8 @@ ComPort::Chooser Program::Parts::AskWithDialog() {
 Program::Program(const ProgramOptions& options) : parts_(std::make_unique<Parts>(options)) {}
 Program::~Program() = default;
 
+void Program::FitOnScreens() { parts_->startup.FitOnScreens(); }
+
 bool Program::Start() {
   parts_->form.FormCreate();
   return parts_->startup.port_number() != 0;
@@ -159,6 +189,9 @@ int RunProgram(QApplication& app, const ProgramOptions& options) {
   if (!program.Start()) return 1;
   TForm1& form = program.form();
   form.show();
+  if (form.windowHandle() != nullptr) {
+    new FitWhenExposed(form.windowHandle(), [&program] { program.FitOnScreens(); });
+  }
   if (options.on_shown) {
     QTimer::singleShot(0, &form, [&] { options.on_shown(form, program.port()); });
   }

@@ -40,6 +40,9 @@ class Program {
   // starting values. True when a port was opened: the window may be shown.
   // An error on the way has been shown in the error box.
   bool Start();
+  // Moves the shown window as far as its whole frame needs to lie within
+  // the usable area of its screen.
+  void FitOnScreens();
 
   TForm1& form();
   ComPort& port();

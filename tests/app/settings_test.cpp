@@ -687,6 +687,7 @@ struct ScreenCase {
   WindowPosition wanted;
   std::vector<ScreenArea> screens;
   WindowPosition placed;
+  WindowSize frame = {};
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) {
@@ -695,30 +696,44 @@ void PrintTo(const ScreenCase& c, std::ostream* os) {
 
 class app_SettingsScreens : public ::testing::TestWithParam<ScreenCase> {};
 
-TEST_P(app_SettingsScreens, PlaceOffEveryScreenMovesOntoThePrimary) {
+TEST_P(app_SettingsScreens, TheWholeFrameLiesWithinAUsableArea) {
   const ScreenCase& c = GetParam();
-  EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens), c.placed) << c.what;
+  EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens, c.frame), c.placed) << c.what;
 }
 
 const std::vector<ScreenArea> kTwoScreens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+// The window with a title bar and a border.
+constexpr WindowSize kFrame{513, 395};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, app_SettingsScreens,
     ::testing::Values(
-        ScreenCase{"no screens known: as read", {9000, 5000}, {}, {9000, 5000}},
-        ScreenCase{"on the primary", {191, 107}, kTwoScreens, {191, 107}},
-        ScreenCase{"on the second screen", {2000, 900}, kTwoScreens, {2000, 900}},
-        ScreenCase{"below the shorter second screen", {2000, 1050}, kTwoScreens, {200, 200}},
-        ScreenCase{"right of all screens", {3300, 10}, kTwoScreens, {200, 200}},
-        ScreenCase{"corner with room for a grip", {1920 - 32, 1080 - 32}, {{0, 0, 1920, 1080}},
-                   {1920 - 32, 1080 - 32}},
-        ScreenCase{"corner without room for a grip", {1920 - 31, 100}, {{0, 0, 1920, 1080}},
-                   {200, 200}},
+        ScreenCase{"no screens known: as read", {9000, 5000}, {}, {9000, 5000}, kFrame},
+        ScreenCase{"on the primary", {191, 107}, kTwoScreens, {191, 107}, kFrame},
+        ScreenCase{"on the second screen", {2000, 500}, kTwoScreens, {2000, 500}, kFrame},
+        ScreenCase{"reaching below the second screen: moved up just enough",
+                   {2000, 900}, kTwoScreens, {2000, 1024 - 395}, kFrame},
+        ScreenCase{"below the shorter second screen, on neither: the primary",
+                   {2000, 1050}, kTwoScreens, {200, 200}, kFrame},
+        ScreenCase{"right of all screens", {3300, 10}, kTwoScreens, {200, 200}, kFrame},
+        ScreenCase{"a corner near the right edge keeps its top",
+                   {1920 - 31, 100}, {{0, 0, 1920, 1080}}, {1920 - 513, 100}, kFrame},
+        // The case: saved at 1100,700 on a 1280x800 screen.
+        ScreenCase{"saved near the corner of a small screen",
+                   {1100, 700}, {{0, 0, 1280, 800}}, {1280 - 513, 800 - 395}, kFrame},
+        ScreenCase{"a panel at the top of the screen is not covered",
+                   {100, 0}, {{0, 28, 1280, 772}}, {100, 28}, kFrame},
+        ScreenCase{"a frame larger than the screen: its corner at the screen's",
+                   {50, 50}, {{0, 0, 640, 400}}, {0, 0}, {1022, 790}},
+        ScreenCase{"partly on the second screen: onto the one it overlaps most",
+                   {1800, -50}, kTwoScreens, {1920, 0}, kFrame},
         ScreenCase{"primary second in the list of the desktop",
                    {5000, 5000},
                    {{1024, 0, 1280, 1024}, {0, 0, 1024, 768}},
-                   {1024 + 200, 200}},
-        ScreenCase{"small primary screen", {5000, 5000}, {{0, 0, 640, 480}}, {160, 120}}),
+                   {1024 + 200, 200}, kFrame},
+        ScreenCase{"small primary screen", {5000, 5000}, {{0, 0, 640, 480}}, {127, 85}, kFrame},
+        ScreenCase{"the frame not known yet: the corner on the screen",
+                   {1900, 1070}, {{0, 0, 1920, 1080}}, {1900, 1070}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(app_SettingsScreens, StartOffTheScreensOpensOnThePrimaryAndTheCloseWritesWhereItIs) {

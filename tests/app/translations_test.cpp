@@ -290,6 +290,25 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
   std::filesystem::remove_all(dir);
 }
 
+// Under Wayland a window has no position of its own to tell: the position
+// the file gave is written back as it was, not what the window reads as
+// (one run wrote 333,150 back as -3,-30). Where the platform does place
+// windows, the close writes where the window stands.
+TEST(app_SettingsWindow, WithoutPositionsThePositionReadIsWrittenBack) {
+  for (const bool places : {false, true}) {
+    FormTexts::SetPlatformPlacesWindowsForTests(places);
+    Window window;
+    std::string language_name;
+    IniFile file = IniFile::FromBytes("[Form]\r\nTop=150\r\nLeft=333\r\n");
+    ReadSettings(file, window.texts, language_name);
+    window.form.move(-3, -30);  // where a compositor's surface may say it is
+    WriteSettings(file, window.texts, language_name);
+    EXPECT_EQ(file.ReadInteger("Form", "Top", 0), places ? -30 : 150) << places;
+    EXPECT_EQ(file.ReadInteger("Form", "Left", 0), places ? -3 : 333) << places;
+  }
+  FormTexts::SetPlatformPlacesWindowsForTests(std::nullopt);
+}
+
 // A settings file that cannot be read (here: far too large to be one) is
 // never replaced, and never keeps the window from closing: the close says
 // once that the file was kept, and the window closes.
