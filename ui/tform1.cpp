@@ -496,6 +496,7 @@ void TForm1::BuildFileDialogs() {
 
 void TForm1::BindEvents() {
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(Moni, &QCheckBox::toggled, this, [this] { UpdateMoniHint(); });
 
   connect(LoadPHONE, &QPushButton::clicked, this, &TForm1::LoadPHONEClick);
   connect(SavePhone, &QPushButton::clicked, this, &TForm1::SavePhoneClick);
@@ -602,6 +603,23 @@ void TForm1::ApdComPort1TriggerAvail(std::uint16_t Count) {
 
 void TForm1::Timer1Timer() {
   Guarded([this] { engine_.Tick(); });
+  empty_ticks_ = Gauge1->Value() == 0 ? empty_ticks_ + 1 : 0;
+  UpdateMoniHint();
+}
+
+void TForm1::UpdateMoniHint() {
+  // Without Moni nothing asks the unit: a unit that sends no signal lines
+  // of its own leaves the bar empty and the buttons grey for good. The
+  // technician is told what the window waits for, and how to go on.
+  const bool stuck = !Moni->isChecked() && Gauge1->Value() == 0 && empty_ticks_ >= kMoniHintTicks;
+  if (stuck && !moni_hint_shown_) {
+    const QString before = status_text_;
+    ShowSequenceStatus(tr("The unit sends no signal lines: check Moni to have it asked."));
+    status_before_hint_ = before;
+    moni_hint_shown_ = true;
+  } else if (!stuck && moni_hint_shown_) {
+    ShowSequenceStatus(status_before_hint_);
+  }
 }
 
 void TForm1::LinkLost() {
@@ -979,6 +997,10 @@ void TForm1::PlaceSequenceStatus() {
 }
 
 void TForm1::ShowSequenceStatus(const QString& text) {
+  // Any other word takes the place of the hint about Moni (which comes back
+  // at the next tick while it still holds).
+  moni_hint_shown_ = false;
+  status_text_ = text;
   SequenceStatus->setToolTip(PlainToolTip(text));
   SequenceStatus->setText(
       SequenceStatus->fontMetrics().elidedText(text, Qt::ElideRight, SequenceStatus->width()));
@@ -1107,6 +1129,10 @@ int TForm1::SynchroValue() const {
 
 void TForm1::SetSynchroValue(int value) {
   Gauge1->SetValue(ClampGauge(value, kSynchroMax));
+  if (Gauge1->Value() > 0) {
+    empty_ticks_ = 0;
+    UpdateMoniHint();  // the unit is heard again
+  }
 }
 
 void TForm1::SetSignalValue(int value) {

@@ -375,6 +375,14 @@ class TForm1 : public QWidget,
   std::optional<SequenceReport> last_report_;
   bool values_locked_ = false;
   bool focus_shown_ = false;
+  // Says what a window with Moni unchecked waits for, once the synchro bar
+  // has been empty for kMoniHintTicks ticks; gone when the bar is refilled.
+  void UpdateMoniHint();
+  static constexpr int kMoniHintTicks = 3;
+  int empty_ticks_ = 0;
+  bool moni_hint_shown_ = false;
+  QString status_text_;          // the whole text beside the page tabs
+  QString status_before_hint_;   // what it said before the hint about Moni
   std::function<void()> on_close_;
 
   // The data file last chosen in each dialog during this run (empty before
