@@ -79,7 +79,7 @@ std::string WordItem(const ItemResult& item, SequenceKind kind, const ReportName
     case Outcome::kUnexpected:
       return Fill(Translate("Report", "%1: the field is empty, but the SIM holds %2"), {name, found});
     case Outcome::kStillThere:
-      if (!item.reason.empty() && item.reason != "no answer from the unit") {
+      if (!item.reason.empty() && item.reason != Translate("Report", "no answer from the unit")) {
         return Fill(Translate("Report", "%1: still on the SIM (the unit answered %2)"), {name, reason});
       }
       return Fill(Translate("Report", "%1: still on the SIM"), {name});

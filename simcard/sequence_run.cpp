@@ -185,7 +185,7 @@ Refusal SimOperations::TakeRefusal(const AwaitedCommand& refused) {
 }
 
 Refusal SimOperations::CommandLost(const AwaitedCommand& command) {
-  return StepFailed(command, StepState::kNoAnswer, "no answer from the unit");
+  return StepFailed(command, StepState::kNoAnswer, Translate("Report", "no answer from the unit"));
 }
 
 Refusal SimOperations::StepFailed(const AwaitedCommand& command, StepState state,
@@ -280,7 +280,7 @@ Refusal SimOperations::StopWritePhase(int slot) {
   if (run_) {
     // The unit would store the next slot at this one's index.
     if (slot < kSlotCount) run_->problems.push_back({ProblemKind::kSlotsNotWritten, slot + 1});
-    Moved(kSaveSmsSteps, "reading the messages back");
+    Moved(kSaveSmsSteps, Translate("Report", "reading the messages back"));
     run_->reading_back = true;
   }
   SendListSms(true, false);
