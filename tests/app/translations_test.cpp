@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -184,6 +186,63 @@ TEST_P(app_Translation, EveryCaptionFitsItsControlInTheWindow) {
   const std::vector<std::string> problems = CaptionsThatDoNotFit(window.form);
   EXPECT_TRUE(problems.empty()) << GetParam().filename() << " does not fit:\n  "
                                 << ::testing::PrintToString(problems);
+}
+
+// Every caption a technician reaches with Alt and a letter has its mnemonic
+// in the shipped translations, and no two controls shown at once share one.
+TEST_P(app_Translation, MnemonicsAreThereAndNoneIsSharedOnAPage) {
+  Window window;
+  std::string language_name;
+  ASSERT_EQ(LoadSettingsFile(GetParam(), window.texts, language_name), FileRead::kRead);
+  TForm1& form = window.form;
+  form.PCTransfer->hide();  // as the start-up hides it
+  form.show();
+  struct Page {
+    QWidget* outer;
+    QWidget* inner;
+  };
+  for (const Page& page : {Page{form.PHONE, form.TabSheet2}, Page{form.PHONE, form.TabSheet3},
+                           Page{form.SMS, nullptr}, Page{form.TabSheet1, nullptr}}) {
+    form.PageControl1->setCurrentWidget(page.outer);
+    if (page.inner != nullptr) form.PageControl2->setCurrentWidget(page.inner);
+    QApplication::processEvents();
+    std::map<QString, std::vector<std::string>> by_key;
+    std::vector<std::string> without;
+    const auto take = [&](const std::string& what, const QString& caption) {
+      const QKeySequence key = QKeySequence::mnemonic(caption);
+      if (key.isEmpty()) {
+        without.push_back(what + " \"" + caption.toStdString() + "\"");
+      } else {
+        by_key[key.toString()].push_back(what);
+      }
+    };
+    for (QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
+      if (button->isVisible() && !button->text().isEmpty()) {
+        take(button->objectName().toStdString(), button->text());
+      }
+    }
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+      // The phonebook tree covers its label: it is never seen.
+      if (label->isVisible() && label->buddy() != nullptr && label != form.PhoneBook) {
+        take(label->objectName().toStdString(), label->text());
+      }
+    }
+    for (QTabWidget* pages : {form.PageControl1, form.PageControl2}) {
+      if (!pages->isVisible()) continue;
+      for (int i = 0; i < pages->count(); ++i) {
+        take(pages->widget(i)->objectName().toStdString(), pages->tabText(i));
+      }
+    }
+    EXPECT_TRUE(without.empty()) << GetParam().filename() << " on "
+                                 << page.outer->objectName().toStdString() << ": "
+                                 << ::testing::PrintToString(without);
+    for (const auto& [key, controls] : by_key) {
+      EXPECT_EQ(controls.size(), 1u) << GetParam().filename() << " on "
+                                     << page.outer->objectName().toStdString() << ": "
+                                     << key.toStdString() << " is the mnemonic of "
+                                     << ::testing::PrintToString(controls);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, app_Translation, ::testing::ValuesIn(ShippedTranslations()),
