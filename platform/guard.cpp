@@ -1,7 +1,10 @@
 #include "platform/guard.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QShortcut>
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -118,6 +121,11 @@ void ShowErrorBox(const std::string& full_message) {
                   QMessageBox::Ok);
   box.setObjectName(QStringLiteral("ErrorBox"));
   box.setTextFormat(Qt::PlainText);
+  // Ctrl+C copies the message, as Qt's box does on Windows only: the
+  // technician passes it on to support as it stands.
+  auto* copy = new QShortcut(QKeySequence::Copy, &box);
+  QObject::connect(copy, &QShortcut::activated, &box,
+                   [&box] { QGuiApplication::clipboard()->setText(box.text()); });
   box.exec();
 }
 
