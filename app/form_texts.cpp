@@ -12,11 +12,15 @@ namespace vardolin {
 void FormTexts::SetCaption(std::string_view control, std::string_view text) {
   form_.SetCaption(control, text);
 }
-std::string FormTexts::Caption(std::string_view control) const { return form_.Caption(control); }
+std::string FormTexts::Caption(std::string_view control) const {
+  return form_.Caption(control);
+}
 void FormTexts::SetHint(std::string_view control, std::string_view text) {
   form_.SetHint(control, text);
 }
-std::string FormTexts::Hint(std::string_view control) const { return form_.Hint(control); }
+std::string FormTexts::Hint(std::string_view control) const {
+  return form_.Hint(control);
+}
 namespace {
 std::optional<bool>& PlacesForTests() {
   static std::optional<bool> places;
@@ -33,7 +37,9 @@ void FormTexts::SetPlatformPlacesWindowsForTests(std::optional<bool> places) {
   PlacesForTests() = places;
 }
 
-void FormTexts::SetPosition(int left, int top) { form_.move(left, top); }
+void FormTexts::SetPosition(int left, int top) {
+  form_.move(left, top);
+}
 
 WindowPosition FormTexts::Position() const {
   // Under Wayland the window's own position reads as where the compositor

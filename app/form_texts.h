@@ -3,9 +3,9 @@
 // control name, and the position of its outer top-left corner on the
 // screens there are.
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
 #include "app/settings.h"

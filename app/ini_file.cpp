@@ -145,8 +145,8 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile file;
   // Lines end in LF or CR LF. A file without any LF whose lines end in CR
   // alone is split at its CRs instead of being one long line.
-  const bool cr_only = bytes.find('\n') == std::string_view::npos &&
-                       bytes.find('\r') != std::string_view::npos;
+  const bool cr_only =
+      bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos;
   if (cr_only) file.new_line_end_ = "\r";
   const char breaker = cr_only ? '\r' : '\n';
   std::size_t start = 0;
@@ -424,11 +424,11 @@ void IniFile::IndexInserted(std::size_t at) {
     return;
   }
   // Any other line belongs to the section whose header is the last before it.
-  auto owner = std::upper_bound(
-      index.headers.begin(), index.headers.end(), at,
-      [](std::size_t line, const std::pair<std::size_t, std::ptrdiff_t>& header) {
-        return line < header.first;
-      });
+  auto owner =
+      std::upper_bound(index.headers.begin(), index.headers.end(), at,
+                       [](std::size_t line, const std::pair<std::size_t, std::ptrdiff_t>& header) {
+                         return line < header.first;
+                       });
   if (owner == index.headers.begin()) return;
   --owner;
   if (owner->second < 0) return;
@@ -533,9 +533,8 @@ void IniFile::Put(std::string_view section, std::string_view key, const std::str
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string encoded = EncodeValue(value);
-  Put(section, key, encoded, [&encoded](std::string_view stored) {
-    return ValueAsRead(stored) == ValueAsRead(encoded);
-  });
+  Put(section, key, encoded,
+      [&encoded](std::string_view stored) { return ValueAsRead(stored) == ValueAsRead(encoded); });
 }
 
 std::string IniFile::TextAsRead(std::string_view raw) const {
@@ -561,7 +560,8 @@ void IniFile::ConvertToUtf8() {
     // A byte order mark stays one.
     const bool mark = i == 0 && text.starts_with(kByteOrderMark);
     if (mark) text.remove_prefix(kByteOrderMark.size());
-    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) + CodePageToUtf8(FallbackCodePage(), text);
+    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) +
+                     CodePageToUtf8(FallbackCodePage(), text);
   }
   encoding_ = TextEncoding::kUtf8;
   index_.reset();  // names with letters beyond ASCII are spelt anew
@@ -614,7 +614,8 @@ void IniFile::Save(const std::filesystem::path& path) const {
   std::error_code ec;
   fs::path full = fs::absolute(path, ec);
   if (ec) full = path;
-  const Error failure(Fill(Translate("Settings", "Unable to write to %1"), {files::PathText(full)}));
+  const Error failure(
+      Fill(Translate("Settings", "Unable to write to %1"), {files::PathText(full)}));
 
   // Follow a symbolic link, so that the link stays and its target is replaced.
   fs::path target = fs::weakly_canonical(full, ec);
@@ -627,8 +628,8 @@ void IniFile::Save(const std::filesystem::path& path) const {
   // nothing but a file is replaced at all (a device or a pipe in its place).
   // A file without any write permission is refused also for root, who
   // could write it anyway: someone protected it.
-  if (exists && (!existing.is_regular || (existing.mode & 0222) == 0 ||
-                 !files::MayWrite(target_text))) {
+  if (exists &&
+      (!existing.is_regular || (existing.mode & 0222) == 0 || !files::MayWrite(target_text))) {
     throw failure;
   }
 
@@ -639,9 +640,9 @@ void IniFile::Save(const std::filesystem::path& path) const {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / files::PathOf("." + files::PathText(target.filename()) + ".tmp-" +
-                                  std::to_string(files::ProcessId()) + "-" +
-                                  std::to_string(counter++));
+    temp = folder /
+           files::PathOf("." + files::PathText(target.filename()) + ".tmp-" +
+                         std::to_string(files::ProcessId()) + "-" + std::to_string(counter++));
     fd = files::Open(files::PathText(temp), files::OpenFor::kCreateNew);
     if (fd < 0 && errno != EEXIST) throw failure;
   }

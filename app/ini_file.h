@@ -72,8 +72,8 @@ class IniFile {
   // ill-formed UTF-16, which cannot be written back unchanged.
   static std::optional<IniFile> FromFileBytes(std::string_view bytes);
   // A missing or unreadable file is no error: it gives an empty file, and every
-  // read then yields its default. A file in ill-formed UTF-16 is unreadable. `how`, when given, tells which it was. Only
-  // a regular file of at most kMaxFileSize bytes is read.
+  // read then yields its default. A file in ill-formed UTF-16 is unreadable. `how`, when given,
+  // tells which it was. Only a regular file of at most kMaxFileSize bytes is read.
   static IniFile Load(const std::filesystem::path& path, FileRead* how = nullptr);
 
   // The encoding of the file's texts: UTF-8 when all its bytes are valid UTF-8

@@ -38,11 +38,13 @@ std::optional<QLocale> LanguageOfName(std::string_view language_name) {
   if (name.isEmpty()) return std::nullopt;
   for (const KnownLanguage& language : KnownLanguages()) {
     for (const QString& known : language.names) {
-      if (name.compare(known, Qt::CaseInsensitive) == 0) return QLocale(QString::fromLatin1(language.code));
+      if (name.compare(known, Qt::CaseInsensitive) == 0)
+        return QLocale(QString::fromLatin1(language.code));
     }
   }
   // A locale name; QLocale takes anything and gives C for what it does not know.
-  static const QRegularExpression kLocaleName(QStringLiteral("^[A-Za-z]{2,3}([_-][A-Za-z0-9]{2,4})?$"));
+  static const QRegularExpression kLocaleName(
+      QStringLiteral("^[A-Za-z]{2,3}([_-][A-Za-z0-9]{2,4})?$"));
   if (!kLocaleName.match(name).hasMatch()) return std::nullopt;
   const QLocale locale(name);
   if (locale.language() == QLocale::C) return std::nullopt;
@@ -82,8 +84,9 @@ QString InstallTranslations(QCoreApplication& app, std::string_view language_nam
   // menus. Debian keeps them in Qt's translations folder; the Windows
   // program beside itself.
   auto* qt = new QTranslator(&app);
-  const QString qt_folders[] = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+  const QString qt_folders[] = {
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+      QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
   bool qt_found = false;
   for (const QString& folder : qt_folders) {
     if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
@@ -100,7 +103,8 @@ QString InstallTranslations(QCoreApplication& app, std::string_view language_nam
     return QCoreApplication::translate(context, source).toStdString();
   });
   const QString name = locale.name();
-  return name.left(name.indexOf(QLatin1Char('_')) < 0 ? name.size() : name.indexOf(QLatin1Char('_')));
+  return name.left(name.indexOf(QLatin1Char('_')) < 0 ? name.size()
+                                                      : name.indexOf(QLatin1Char('_')));
 }
 
 }  // namespace vardolin

@@ -142,12 +142,12 @@ WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea>
            wanted.left < screen.left + screen.width && wanted.top < screen.top + screen.height;
   };
   const auto overlap = [&](const ScreenArea& screen) -> long long {
-    const long long w = std::min<long long>(wanted.left + std::max(frame.width, 1),
-                                            screen.left + screen.width) -
-                        std::max(wanted.left, screen.left);
-    const long long h = std::min<long long>(wanted.top + std::max(frame.height, 1),
-                                            screen.top + screen.height) -
-                        std::max(wanted.top, screen.top);
+    const long long w =
+        std::min<long long>(wanted.left + std::max(frame.width, 1), screen.left + screen.width) -
+        std::max(wanted.left, screen.left);
+    const long long h =
+        std::min<long long>(wanted.top + std::max(frame.height, 1), screen.top + screen.height) -
+        std::max(wanted.top, screen.top);
     return w > 0 && h > 0 ? w * h : 0;
   };
   const ScreenArea* chosen = nullptr;
@@ -273,14 +273,16 @@ void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target
   // What cannot be read cannot be written back with its own texts kept: a
   // translator's file is never replaced by one that lost them.
   if (how == FileRead::kUnreadable) {
-    throw SettingsUnreadable(
-        Fill(Translate("Settings", "Unable to read %1"), {files::PathText(FullPath(location.file))}));
+    throw SettingsUnreadable(Fill(Translate("Settings", "Unable to read %1"),
+                                  {files::PathText(FullPath(location.file))}));
   }
   WriteSettings(file, target, language_name, at_start == FileRead::kUnreadable);
   if (location.create_folder && how == FileRead::kMissing) {
     std::error_code ec;
     std::filesystem::create_directories(location.file.parent_path(), ec);
-    if (ec) throw Error(Fill(Translate("Settings", "Unable to write to %1"), {files::PathText(FullPath(location.file))}));
+    if (ec)
+      throw Error(Fill(Translate("Settings", "Unable to write to %1"),
+                       {files::PathText(FullPath(location.file))}));
   }
   file.Save(location.file);
 }

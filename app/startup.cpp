@@ -48,7 +48,10 @@ class FitWhenExposed : public QObject {
 class Startup {
  public:
   Startup(TForm1& form, LinkState& state, ComPort& port, SettingsLocation settings_path)
-      : form_(form), texts_(form), state_(state), port_(port),
+      : form_(form),
+        texts_(form),
+        state_(state),
+        port_(port),
         settings_path_(std::move(settings_path)) {}
 
   // The port number as it stood once the first command went out: not 0
@@ -94,8 +97,9 @@ class Startup {
       // What cannot be read is not replaced, and must not keep the window
       // from closing either: said once, then the window closes.
       ShowErrorBox(std::string(error.what()) + "\n" +
-                   Translate("Settings", "The settings file was left as it is: the window's place "
-                                         "was not saved."));
+                   Translate("Settings",
+                             "The settings file was left as it is: the window's place "
+                             "was not saved."));
     }
   }
 
@@ -126,11 +130,11 @@ struct Program::Parts {
 
   explicit Parts(const ProgramOptions& options)
       : port(nullptr, options.chooser ? options.chooser : AskWithDialog(),
-             options.sources ? *options.sources
-                             : SystemPortSources(options.simulator_folder.empty()
-                                                     ? SimulatorPortFolder()
-                                                     : options.simulator_folder,
-                                                 SerialByIdFolder())),
+             options.sources
+                 ? *options.sources
+                 : SystemPortSources(options.simulator_folder.empty() ? SimulatorPortFolder()
+                                                                      : options.simulator_folder,
+                                     SerialByIdFolder())),
         form(state, port, pause),
         startup(form, state, port,
                 options.settings_path.empty() ? ResolveSettingsLocation(OwnExecutablePath())
@@ -160,23 +164,32 @@ struct Program::Parts {
 // milliseconds of the start-up).
 ComPort::Chooser Program::Parts::AskWithDialog() {
   return [this](const std::vector<PortEntry>& entries) {
-    return PortChooser::Ask(entries, [this] { return port.ScanPorts(); }, form.font());
+    return PortChooser::Ask(
+        entries, [this] { return port.ScanPorts(); }, form.font());
   };
 }
 
 Program::Program(const ProgramOptions& options) : parts_(std::make_unique<Parts>(options)) {}
 Program::~Program() = default;
 
-void Program::FitOnScreens() { parts_->startup.FitOnScreens(); }
+void Program::FitOnScreens() {
+  parts_->startup.FitOnScreens();
+}
 
 bool Program::Start() {
   parts_->form.FormCreate();
   return parts_->startup.port_number() != 0;
 }
 
-TForm1& Program::form() { return parts_->form; }
-ComPort& Program::port() { return parts_->port; }
-LinkState& Program::state() { return parts_->state; }
+TForm1& Program::form() {
+  return parts_->form;
+}
+ComPort& Program::port() {
+  return parts_->port;
+}
+LinkState& Program::state() {
+  return parts_->state;
+}
 
 int RunProgram(QApplication& app, const ProgramOptions& options) {
   QApplication::setApplicationName(kApplicationTitle);

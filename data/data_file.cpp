@@ -124,7 +124,9 @@ std::string UniqueName() {
   return name + ".tmp";
 }
 
-bool IsDenied(int err) { return err == EACCES || err == EPERM; }
+bool IsDenied(int err) {
+  return err == EACCES || err == EPERM;
+}
 
 }  // namespace
 
@@ -262,17 +264,19 @@ void FileReplacement::OpenInPlace() {
 [[noreturn]] void FileReplacement::FailWriting(int err) {
   std::string message = FileFailure(err, path_, "write", true);
   if (in_place_ && written_ > 0) {
-    message += " " + Translate("DataFile",
-                               "The file was being written over in place and may now be incomplete: "
-                               "save it again.");
+    message +=
+        " " + Translate("DataFile",
+                        "The file was being written over in place and may now be incomplete: "
+                        "save it again.");
   }
   throw Error(message);
 }
 
 void FileReplacement::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = writer_.write ? writer_.write(fd_, bytes.data(), bytes.size())
-                                    : static_cast<ssize_t>(files::Write(fd_, bytes.data(), bytes.size()));
+    const ssize_t n = writer_.write
+                          ? writer_.write(fd_, bytes.data(), bytes.size())
+                          : static_cast<ssize_t>(files::Write(fd_, bytes.data(), bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       FailWriting(errno);
@@ -302,8 +306,7 @@ void FileReplacement::Commit() {
   files::SyncFolder(folder_);
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 std::string FormatDataFile(const DataFileValues& values) {
   std::size_t size = 0;

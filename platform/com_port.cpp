@@ -12,9 +12,9 @@ namespace vardolin {
 
 ComPort::ComPort(QObject* parent, Chooser chooser, std::string simulator_folder)
     : ComPort(parent, std::move(chooser),
-              SystemPortSources(simulator_folder.empty() ? SimulatorPortFolder()
-                                                         : std::move(simulator_folder),
-                                SerialByIdFolder())) {}
+              SystemPortSources(
+                  simulator_folder.empty() ? SimulatorPortFolder() : std::move(simulator_folder),
+                  SerialByIdFolder())) {}
 
 namespace {
 ComPort::ListingChooser& DefaultChooser() {
@@ -23,7 +23,9 @@ ComPort::ListingChooser& DefaultChooser() {
 }
 }  // namespace
 
-void ComPort::SetDefaultChooser(ListingChooser chooser) { DefaultChooser() = std::move(chooser); }
+void ComPort::SetDefaultChooser(ListingChooser chooser) {
+  DefaultChooser() = std::move(chooser);
+}
 
 ComPort::ComPort(QObject* parent, Chooser chooser, PortSources sources)
     : QObject(parent),
@@ -40,7 +42,9 @@ ComPort::ComPort(QObject* parent, Chooser chooser, PortSources sources)
   connect(&reconnect_, &QTimer::timeout, this, [this] { TryReopen(); });
 }
 
-ComPort::~ComPort() { Close(); }
+ComPort::~ComPort() {
+  Close();
+}
 
 void ComPort::Close() {
   if (line_->IsOpen()) line_->Close();
@@ -67,12 +71,15 @@ void ComPort::Open() {
                                   [&](const PortEntry& e) { return e.number == com_number_; });
   if (entry == entries.end()) {
     const std::optional<PortEntry> last = registry_.LastSeen(com_number_);
-    if (!last) throw PortError(Fill(Translate("Port", "Cannot open %1: there is no such port."), {name}));
+    if (!last)
+      throw PortError(Fill(Translate("Port", "Cannot open %1: there is no such port."), {name}));
     throw PortError(Fill(last->identity.kind == PortKind::kSimulator
-                             ? Translate("Port", "Cannot open %1 (%2): the device is gone. The "
-                                                 "simulator that published it has stopped.")
-                             : Translate("Port", "Cannot open %1 (%2): the device is gone. Check "
-                                                 "that the USB serial adapter is plugged in."),
+                             ? Translate("Port",
+                                         "Cannot open %1 (%2): the device is gone. The "
+                                         "simulator that published it has stopped.")
+                             : Translate("Port",
+                                         "Cannot open %1 (%2): the device is gone. Check "
+                                         "that the USB serial adapter is plugged in."),
                          {name, last->device}));
   }
   OpenEntry(*entry);
@@ -93,8 +100,8 @@ void ComPort::OpenEntry(const PortEntry& entry) {
   identity_ = entry.identity;
   opened_device_ = entry.device;
   opened_path_ = entry.open_path;
-  link_stamp_ =
-      entry.identity.kind == PortKind::kSimulator ? PublicationStamp(entry.open_path) : std::string();
+  link_stamp_ = entry.identity.kind == PortKind::kSimulator ? PublicationStamp(entry.open_path)
+                                                            : std::string();
 }
 
 bool ComPort::TryReopen() {
@@ -204,18 +211,21 @@ void ComPort::OnDeviceLost() {
     // Look for the same device once a second.
     reconnect_.start();
     message = Fill(identity_.kind == PortKind::kSimulator
-                       ? Translate("Port", "The connection to %1 (%2) was lost: the simulator "
-                                           "stopped. Vardolin reconnects by itself when %3 is "
-                                           "published again.")
-                       : Translate("Port", "The connection to %1 (%2) was lost: the device was "
-                                           "unplugged or switched off. Vardolin reconnects by "
-                                           "itself when %3 is back."),
+                       ? Translate("Port",
+                                   "The connection to %1 (%2) was lost: the simulator "
+                                   "stopped. Vardolin reconnects by itself when %3 is "
+                                   "published again.")
+                       : Translate("Port",
+                                   "The connection to %1 (%2) was lost: the device was "
+                                   "unplugged or switched off. Vardolin reconnects by "
+                                   "itself when %3 is back."),
                    {port, opened_device_, identity_.Describe()});
   } else {
-    message = Fill(Translate("Port", "The connection to %1 (%2) was lost. This device has no name "
-                                     "that tells it apart from another device that may take its "
-                                     "place, so Vardolin does not reconnect by itself: close "
-                                     "Vardolin and start it again to choose the port."),
+    message = Fill(Translate("Port",
+                             "The connection to %1 (%2) was lost. This device has no name "
+                             "that tells it apart from another device that may take its "
+                             "place, so Vardolin does not reconnect by itself: close "
+                             "Vardolin and start it again to choose the port."),
                    {port, opened_device_});
   }
   emit LinkLost(message);

@@ -9,8 +9,7 @@ namespace vardolin {
 
 std::int32_t StrToInt(std::string_view text) {
   auto fail = [&]() -> std::int32_t {
-    throw ConversionError(
-        Fill(Translate("Error", "'%1' is not a valid integer value"), {text}));
+    throw ConversionError(Fill(Translate("Error", "'%1' is not a valid integer value"), {text}));
   };
   std::size_t i = 0;
   bool negative = false;

@@ -120,7 +120,9 @@ void SimOperations::ButtonDeletePhoneClick() {
   SendReadPhonebook(false);
 }
 
-void SimOperations::EntryClick() { phonebook_.ClearTreeSelection(); }
+void SimOperations::EntryClick() {
+  phonebook_.ClearTreeSelection();
+}
 
 // +CPBR: <index>,"<number>",<type>,"<name>"
 // Cut in place at the first occurrence of each separator; a missing one
@@ -177,8 +179,8 @@ void SimOperations::PhonebookWriteStep() {
       }
       id = sender_.Send(Command::kEntrySkip, kNoOperation);
     } else {
-      id = sender_.Send(Command::kEntryWrite, std::string(kWriteEntryPrefix) + text + ",,\"" +
-                                                  std::string(name) + "\"");
+      id = sender_.Send(Command::kEntryWrite,
+                        std::string(kWriteEntryPrefix) + text + ",,\"" + std::string(name) + "\"");
     }
     if (planned) {
       planned->id = id;

@@ -10,8 +10,9 @@ namespace vardolin {
 
 namespace {
 
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 // The design captions of the slots' labels, without their colon.
 constexpr std::string_view kSlotCaptions[6] = {"credit/start", "SMS Lift1",  "SMS Lift2",
@@ -19,22 +20,32 @@ constexpr std::string_view kSlotCaptions[6] = {"credit/start", "SMS Lift1",  "SM
 
 std::string_view ControlOf(SequenceKind kind) {
   switch (kind) {
-    case SequenceKind::kSavePhonebook: return "SavePhone";
-    case SequenceKind::kDeleteEntry: return "ButtonDeletePhone";
-    case SequenceKind::kSaveSms: return "ButtonSaveSMS";
-    case SequenceKind::kDeleteSms: return "ButtonDeleteSMS";
+    case SequenceKind::kSavePhonebook:
+      return "SavePhone";
+    case SequenceKind::kDeleteEntry:
+      return "ButtonDeletePhone";
+    case SequenceKind::kSaveSms:
+      return "ButtonSaveSMS";
+    case SequenceKind::kDeleteSms:
+      return "ButtonDeleteSMS";
   }
   return "";
 }
 
 std::string_view ControlOf(Button button) {
   switch (button) {
-    case Button::kLoadPhonebook: return "LoadPHONE";
-    case Button::kSavePhonebook: return "SavePhone";
-    case Button::kDeleteEntry: return "ButtonDeletePhone";
-    case Button::kLoadSms: return "ButtonLoadSMS";
-    case Button::kSaveSms: return "ButtonSaveSMS";
-    case Button::kDeleteSms: return "ButtonDeleteSMS";
+    case Button::kLoadPhonebook:
+      return "LoadPHONE";
+    case Button::kSavePhonebook:
+      return "SavePhone";
+    case Button::kDeleteEntry:
+      return "ButtonDeletePhone";
+    case Button::kLoadSms:
+      return "ButtonLoadSMS";
+    case Button::kSaveSms:
+      return "ButtonSaveSMS";
+    case Button::kDeleteSms:
+      return "ButtonDeleteSMS";
   }
   return "";
 }
@@ -47,7 +58,8 @@ bool IsSlotSequence(SequenceKind kind) {
 std::string ListOfNames(const std::vector<std::string>& names) {
   if (names.size() == 1) return names[0];
   if (names.size() == 2) return Fill(Translate("Report", "%1 and %2"), {names[0], names[1]});
-  if (names.size() == 3) return Fill(Translate("Report", "%1, %2 and %3"), {names[0], names[1], names[2]});
+  if (names.size() == 3)
+    return Fill(Translate("Report", "%1, %2 and %3"), {names[0], names[1], names[2]});
   return Fill(Translate("Report", "%1, %2 and %3 more"),
               {names[0], names[1], std::to_string(names.size() - 2)});
 }
@@ -64,31 +76,45 @@ std::string WordItem(const ItemResult& item, SequenceKind kind, const ReportName
         return Fill(Translate("Report", "%1: deleted"), {name});
       }
       return Fill(Translate("Report", "%1: written and read back (%2)"), {name, Quoted(sent)});
-    case Outcome::kLeftEmpty: return Fill(Translate("Report", "%1: empty, nothing written"), {name});
+    case Outcome::kLeftEmpty:
+      return Fill(Translate("Report", "%1: empty, nothing written"), {name});
     case Outcome::kUnchecked:
-      return Fill(Translate("Report", "%1: sent, and the unit answered \"OK\"; not verified"), {name});
+      return Fill(Translate("Report", "%1: sent, and the unit answered \"OK\"; not verified"),
+                  {name});
     case Outcome::kRefused:
       return Fill(Translate("Report", "%1: sent, and refused by the unit: %2"), {name, reason});
     case Outcome::kNoAnswer:
       return Fill(Translate("Report", "%1: sent, and the unit never answered"), {name});
-    case Outcome::kNotSent: return Fill(Translate("Report", "%1: not sent: %2"), {name, reason});
+    case Outcome::kNotSent:
+      return Fill(Translate("Report", "%1: not sent: %2"), {name, reason});
     case Outcome::kDiffers:
-      return Fill(Translate("Report", "%1: the SIM holds %2 instead of %3"), {name, found, Quoted(sent)});
+      return Fill(Translate("Report", "%1: the SIM holds %2 instead of %3"),
+                  {name, found, Quoted(sent)});
     case Outcome::kMissing:
-      return Fill(Translate("Report", "%1: sent, and the unit answered \"OK\", but it is not on the SIM"), {name});
+      return Fill(
+          Translate("Report", "%1: sent, and the unit answered \"OK\", but it is not on the SIM"),
+          {name});
     case Outcome::kUnexpected:
-      return Fill(Translate("Report", "%1: the field is empty, but the SIM holds %2"), {name, found});
+      return Fill(Translate("Report", "%1: the field is empty, but the SIM holds %2"),
+                  {name, found});
     case Outcome::kStillThere:
       if (!item.reason.empty() && item.reason != Translate("Report", "no answer from the unit")) {
-        return Fill(Translate("Report", "%1: still on the SIM (the unit answered %2)"), {name, reason});
+        return Fill(Translate("Report", "%1: still on the SIM (the unit answered %2)"),
+                    {name, reason});
       }
       return Fill(Translate("Report", "%1: still on the SIM"), {name});
-    case Outcome::kMoved: return Fill(Translate("Report", "%1: stored at another index: %2"), {name, found});
-    case Outcome::kNotReached: return Fill(Translate("Report", "%1: not reached, nothing sent"), {name});
+    case Outcome::kMoved:
+      return Fill(Translate("Report", "%1: stored at another index: %2"), {name, found});
+    case Outcome::kNotReached:
+      return Fill(Translate("Report", "%1: not reached, nothing sent"), {name});
     case Outcome::kErased:
       return IsSlotSequence(kind)
-                 ? Fill(Translate("Report", "%1: deleted, and not written again: it is not on the SIM"), {name})
-                 : Fill(Translate("Report", "%1: erased by the purge, and not written again: it is not on the SIM"),
+                 ? Fill(Translate("Report",
+                                  "%1: deleted, and not written again: it is not on the SIM"),
+                        {name})
+                 : Fill(Translate(
+                            "Report",
+                            "%1: erased by the purge, and not written again: it is not on the SIM"),
                         {name});
   }
   return name;
@@ -134,23 +160,27 @@ std::string Headline(const SequenceReport& report, const ReportNames& names) {
       if (!other.empty() || !absent.empty()) {
         std::vector<std::string> all = other;
         all.insert(all.end(), absent.begin(), absent.end());
-        return all.size() == 1 ? Fill(Translate("Report", "%1 is still on the SIM."), {all[0]})
-                               : Fill(Translate("Report", "%1 are still on the SIM."), {ListOfNames(all)});
+        return all.size() == 1
+                   ? Fill(Translate("Report", "%1 is still on the SIM."), {all[0]})
+                   : Fill(Translate("Report", "%1 are still on the SIM."), {ListOfNames(all)});
       }
       break;
     case SequenceKind::kSavePhonebook:
     case SequenceKind::kSaveSms: {
       std::string headline;
       if (!absent.empty()) {
-        headline = absent.size() == 1 ? Fill(Translate("Report", "%1 is not on the SIM."), {absent[0]})
-                                      : Fill(Translate("Report", "%1 are not on the SIM."), {ListOfNames(absent)});
+        headline = absent.size() == 1
+                       ? Fill(Translate("Report", "%1 is not on the SIM."), {absent[0]})
+                       : Fill(Translate("Report", "%1 are not on the SIM."), {ListOfNames(absent)});
       }
       if (!other.empty()) {
         if (!headline.empty()) headline += " ";
-        headline += other.size() == 1
-                        ? Fill(Translate("Report", "%1 is not on the SIM as the window shows it."), {other[0]})
-                        : Fill(Translate("Report", "%1 are not on the SIM as the window shows them."),
-                               {ListOfNames(other)});
+        headline +=
+            other.size() == 1
+                ? Fill(Translate("Report", "%1 is not on the SIM as the window shows it."),
+                       {other[0]})
+                : Fill(Translate("Report", "%1 are not on the SIM as the window shows them."),
+                       {ListOfNames(other)});
       }
       if (!headline.empty()) return headline;
       break;
@@ -174,7 +204,8 @@ ReportNames DesignNames() {
           return std::string(kSlotCaptions[item.number - 1]);
         }
         return item.item;
-      case ItemKind::kLocation: return item.item;
+      case ItemKind::kLocation:
+        return item.item;
     }
     return item.item;
   };
@@ -206,41 +237,57 @@ std::string WordProblem(const Problem& problem, SequenceKind kind, const ReportN
                   {std::to_string(problem.step), std::to_string(problem.steps), problem.doing,
                    problem.detail});
     case ProblemKind::kPurgeRefused:
-      return Fill(Translate("Report", "the unit refused to purge its phonebook (%1): nothing was written; the SIM "
+      return Fill(
+          Translate("Report",
+                    "the unit refused to purge its phonebook (%1): nothing was written; the SIM "
                     "phonebook is as it was"),
-                  {names.unit(problem.detail)});
+          {names.unit(problem.detail)});
     case ProblemKind::kPurgeUnanswered:
-      return Fill(Translate("Report", "the unit did not answer the purge of its phonebook: nothing was written; "
+      return Fill(
+          Translate("Report",
+                    "the unit did not answer the purge of its phonebook: nothing was written; "
                     "%1 shows what the SIM holds"),
-                  {names.button("LoadPHONE")});
+          {names.button("LoadPHONE")});
     case ProblemKind::kDeletionFailed: {
-      const std::string why = problem.detail.empty() ? Translate("Report", "the unit never answered")
-                                                     : names.unit(problem.detail);
+      const std::string why = problem.detail.empty()
+                                  ? Translate("Report", "the unit never answered")
+                                  : names.unit(problem.detail);
       const std::string from = names.slot(problem.number);
       if (problem.number == kSlotCount) {
-        return Fill(Translate("Report", "the message of %1 could not be deleted (%2): %1 was not written; its "
+        return Fill(
+            Translate("Report",
+                      "the message of %1 could not be deleted (%2): %1 was not written; its "
                       "message is as it was"),
-                    {from, why});
+            {from, why});
       }
-      return Fill(Translate("Report", "the message of %1 could not be deleted (%2): %1 to %3 were not written; "
+      return Fill(
+          Translate("Report",
+                    "the message of %1 could not be deleted (%2): %1 to %3 were not written; "
                     "their messages are as they were"),
-                  {from, why, names.slot(kSlotCount)});
+          {from, why, names.slot(kSlotCount)});
     }
     case ProblemKind::kSlotsNotWritten:
       if (problem.number == kSlotCount) {
-        return Fill(Translate("Report", "%1 was not written, so that it is not stored at another slot's index"),
-                    {names.slot(kSlotCount)});
+        return Fill(
+            Translate("Report",
+                      "%1 was not written, so that it is not stored at another slot's index"),
+            {names.slot(kSlotCount)});
       }
-      return Fill(Translate("Report", "%1 to %2 were not written, so that none is stored at another slot's index"),
-                  {names.slot(problem.number), names.slot(kSlotCount)});
+      return Fill(
+          Translate("Report",
+                    "%1 to %2 were not written, so that none is stored at another slot's index"),
+          {names.slot(problem.number), names.slot(kSlotCount)});
     case ProblemKind::kReadBackRefused:
-      return Fill(Translate("Report", "the unit refused the read-back (%1): nothing could be checked"),
-                  {names.unit(problem.detail)});
+      return Fill(
+          Translate("Report", "the unit refused the read-back (%1): nothing could be checked"),
+          {names.unit(problem.detail)});
     case ProblemKind::kReadBackUnanswered:
       return Translate("Report", "the unit did not answer the read-back: nothing could be checked");
     case ProblemKind::kReadBackLooksWrong:
-      return Fill(Translate("Report", "the message list read back looked wrong (%1): nothing could be checked"),
-                  {problem.detail});
+      return Fill(
+          Translate("Report",
+                    "the message list read back looked wrong (%1): nothing could be checked"),
+          {problem.detail});
   }
   (void)kind;
   return {};
@@ -290,7 +337,8 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
     if (result.empty()) return;
     refused = true;
     const std::string meaning = ExplainResult(result);
-    if (!meaning.empty()) codes.insert(Fill(Translate("Report", "%1 means: %2."), {names.unit(result), meaning}));
+    if (!meaning.empty())
+      codes.insert(Fill(Translate("Report", "%1 means: %2."), {names.unit(result), meaning}));
     sim_trouble = sim_trouble || IsSimProblem(result);
     memory_full = memory_full || IsMemoryFull(result);
   };
@@ -299,7 +347,8 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
     if (item.outcome == Outcome::kNoAnswer) unanswered = true;
   }
   for (const Problem& problem : report.problems) {
-    if (problem.kind == ProblemKind::kPurgeRefused || problem.kind == ProblemKind::kReadBackRefused ||
+    if (problem.kind == ProblemKind::kPurgeRefused ||
+        problem.kind == ProblemKind::kReadBackRefused ||
         (problem.kind == ProblemKind::kDeletionFailed && !problem.detail.empty())) {
       note_result(problem.detail);
     }
@@ -311,21 +360,29 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
   }
   words.advice.insert(words.advice.end(), codes.begin(), codes.end());
   if (sim_trouble) {
-    words.advice.push_back(Translate("Report", "Check the SIM card in the unit: it must be in place, and need no "
-                             "PIN."));
+    words.advice.push_back(
+        Translate("Report",
+                  "Check the SIM card in the unit: it must be in place, and need no "
+                  "PIN."));
   }
   if (memory_full) {
-    words.advice.push_back(Translate("Report", "The SIM's memory is full: delete what is not needed, then try "
-                             "again."));
+    words.advice.push_back(
+        Translate("Report",
+                  "The SIM's memory is full: delete what is not needed, then try "
+                  "again."));
   }
   if (unanswered) {
-    words.advice.push_back(Translate("Report", "The unit did not answer every command: check the cable and the "
-                             "unit's power."));
+    words.advice.push_back(
+        Translate("Report",
+                  "The unit did not answer every command: check the cable and the "
+                  "unit's power."));
   }
   if (bad > 0 || refused || unanswered || report.interrupted) {
-    words.advice.push_back(Fill(Translate("Report", "Press %1 again; if the same happens again, note this report "
-                                  "for the service."),
-                                {button}));
+    words.advice.push_back(
+        Fill(Translate("Report",
+                       "Press %1 again; if the same happens again, note this report "
+                       "for the service."),
+             {button}));
   }
   return words;
 }
@@ -349,7 +406,8 @@ std::string WordProgress(const SequenceProgress& progress, const ReportNames& na
       }
       break;
     case SequenceKind::kDeleteEntry:
-      doing = step <= 1 ? Translate("Report", "deleting the entry") : Translate("Report", "checking what the SIM holds");
+      doing = step <= 1 ? Translate("Report", "deleting the entry")
+                        : Translate("Report", "checking what the SIM holds");
       break;
     case SequenceKind::kSaveSms:
     case SequenceKind::kDeleteSms:
@@ -362,10 +420,11 @@ std::string WordProgress(const SequenceProgress& progress, const ReportNames& na
       }
       break;
   }
-  std::string text = Fill(Translate("Report", "%1: step %2 of %3, %4"), {button, std::to_string(step),
-                                                        std::to_string(progress.steps), doing});
+  std::string text = Fill(Translate("Report", "%1: step %2 of %3, %4"),
+                          {button, std::to_string(step), std::to_string(progress.steps), doing});
   if (!progress.waiting_for.empty()) {
-    text += Fill(Translate("Report", "; waiting %1 s for the unit to answer"), {std::to_string(kStallTicks)});
+    text += Fill(Translate("Report", "; waiting %1 s for the unit to answer"),
+                 {std::to_string(kStallTicks)});
   }
   return text;
 }
@@ -376,16 +435,21 @@ std::string WordIgnored(Button button, IgnoredBecause why, const ReportNames& na
     case IgnoredBecause::kNoPort:
       return Fill(Translate("Report", "%1: no port is open."), {caption});
     case IgnoredBecause::kUnitBusy:
-      return Fill(Translate("Report", "%1: the unit has not answered yet; try again in a moment."), {caption});
-    case IgnoredBecause::kSequenceRuns:
-      return Fill(Translate("Report", "%1: another sequence is still running; wait for its end."), {caption});
-    case IgnoredBecause::kReadRuns:
-      return Fill(Translate("Report", "%1: the unit is still sending what it was asked; wait for its end."),
+      return Fill(Translate("Report", "%1: the unit has not answered yet; try again in a moment."),
                   {caption});
+    case IgnoredBecause::kSequenceRuns:
+      return Fill(Translate("Report", "%1: another sequence is still running; wait for its end."),
+                  {caption});
+    case IgnoredBecause::kReadRuns:
+      return Fill(
+          Translate("Report", "%1: the unit is still sending what it was asked; wait for its end."),
+          {caption});
     case IgnoredBecause::kNothingSelected:
-      return Fill(Translate("Report", "%1: choose the entry to delete in the list first."), {caption});
+      return Fill(Translate("Report", "%1: choose the entry to delete in the list first."),
+                  {caption});
     case IgnoredBecause::kNotALocation:
-      return Fill(Translate("Report", "%1: that line of the list names no entry of the SIM."), {caption});
+      return Fill(Translate("Report", "%1: that line of the list names no entry of the SIM."),
+                  {caption});
   }
   return caption;
 }

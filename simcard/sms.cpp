@@ -11,9 +11,11 @@
 namespace vardolin {
 
 namespace {
-bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
+bool IsSlot(int n) {
+  return n >= 1 && n <= kSlotCount;
+}
 
-constexpr int kFirstWriteStep = 7;   // the step number of slot 1's write
+constexpr int kFirstWriteStep = 7;  // the step number of slot 1's write
 }  // namespace
 
 void SimOperations::EmptySlots() {
@@ -114,7 +116,8 @@ void SimOperations::SmsDeleteStep() {
   ++state_.StepIndex;
   if (state_.StepIndex < 7) {
     if (run_ && IsSlot(state_.StepIndex)) {
-      Moved(state_.StepIndex, Fill(Translate("Report", "deleting message %1"), {std::to_string(state_.StepIndex)}));
+      Moved(state_.StepIndex,
+            Fill(Translate("Report", "deleting message %1"), {std::to_string(state_.StepIndex)}));
     }
     const std::uint64_t id = sender_.Send(
         Command::kSmsDelete, std::string(kDeleteSmsPrefix) + std::to_string(state_.StepIndex));
@@ -145,9 +148,10 @@ void SimOperations::WriteSlotsFrom(int slot, bool first) {
     state_.StepIndex = slot;
     std::string recipient = sms_.Recipient(slot);
     if (run_) {
-      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kAwaiting, {},
-                                   std::nullopt, 0};
-      Moved(kFirstWriteStep + slot - 1, Fill(Translate("Report", "writing slot %1"), {std::to_string(slot)}));
+      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kAwaiting,
+                                   {},        std::nullopt,    0};
+      Moved(kFirstWriteStep + slot - 1,
+            Fill(Translate("Report", "writing slot %1"), {std::to_string(slot)}));
     }
     // A recipient that cannot be sent as one argument goes out as an empty
     // slot does (no recipient, no text): the slot keeps its index, so every
@@ -213,8 +217,9 @@ void SimOperations::AnswerTextPrompt() {
   state_.SmsPromptAwaited = false;
   PlannedSlot* planned = run_ ? &run_->slot_plan[state_.StepIndex - 1] : nullptr;
   // A slot whose recipient could not be sent goes out empty altogether.
-  const std::string text =
-      planned && planned->state == StepState::kNotSent ? std::string() : sms_.Text(state_.StepIndex);
+  const std::string text = planned && planned->state == StepState::kNotSent
+                               ? std::string()
+                               : sms_.Text(state_.StepIndex);
   if (planned) planned->text = text;
   sender_.Send(Command::kPromptReply, text);
   state_.SmsStoreAwaited = true;

@@ -2,8 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QDialog>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -99,8 +99,8 @@ class MonitorAccessible : public QAccessibleWidget {
     const std::size_t first = view()->FirstVisibleRow();
     const std::size_t rows = view()->RowCount();
     if (first >= rows) return 0;
-    return static_cast<int>(
-        std::min<std::size_t>(rows - first, static_cast<std::size_t>(std::max(0, view()->VisibleRows()))));
+    return static_cast<int>(std::min<std::size_t>(
+        rows - first, static_cast<std::size_t>(std::max(0, view()->VisibleRows()))));
   }
   int childCount() const override { return ShownRows(); }
   QAccessibleInterface* child(int index) const override {
@@ -141,8 +141,12 @@ class MonitorAccessible : public QAccessibleWidget {
 bool MonitorRowAccessible::isValid() const {
   return list_ != nullptr && list_->isValid() && offset_ < list_->ShownRows();
 }
-QWindow* MonitorRowAccessible::window() const { return list_->window(); }
-QAccessibleInterface* MonitorRowAccessible::parent() const { return list_; }
+QWindow* MonitorRowAccessible::window() const {
+  return list_->window();
+}
+QAccessibleInterface* MonitorRowAccessible::parent() const {
+  return list_;
+}
 QString MonitorRowAccessible::text(QAccessible::Text t) const {
   if (t != QAccessible::Name || !isValid()) return {};
   return list_->view()->SpokenRowText(list_->view()->FirstVisibleRow() +

@@ -3,11 +3,11 @@
 #include <QAccessible>
 #include <QHelpEvent>
 #include <QIcon>
-#include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <algorithm>
 
 namespace vardolin {
@@ -117,7 +117,8 @@ std::optional<QString> StatusBar::CutText(int index) const {
   const bool simple = ShowsSimpleText();
   if (!simple && (index < 0 || index >= PanelCount())) return std::nullopt;
   const QString text = simple ? simple_text_ : panels_[index].text;
-  const QRect room = TextRect(simple ? QRect(0, 2, width(), std::max(0, height() - 2)) : PanelRect(index));
+  const QRect room =
+      TextRect(simple ? QRect(0, 2, width(), std::max(0, height() - 2)) : PanelRect(index));
   if (fontMetrics().horizontalAdvance(text) <= room.width()) return std::nullopt;
   return text;
 }
@@ -154,8 +155,8 @@ std::vector<int> StatusBar::PanelLefts() const {
   std::vector<int> needed(count);
   int designed = 0;
   for (int i = 0; i < count; ++i) {
-    widths[i] = i == count - 1 ? std::max(panels_[i].width, this->width() - designed)
-                               : panels_[i].width;
+    widths[i] =
+        i == count - 1 ? std::max(panels_[i].width, this->width() - designed) : panels_[i].width;
     designed += panels_[i].width;
     // The frame and the text's margins (TextRect), and the gap to the next panel.
     needed[i] = fontMetrics().horizontalAdvance(panels_[i].text) + 5 + (i == count - 1 ? 0 : 2);
@@ -181,8 +182,8 @@ QRect StatusBar::PanelRect(int index) const {
   // Two pixels of the bar's own edge above the panels, as a status bar draws.
   const int top = 2;
   const int height = std::max(0, this->height() - top);
-  const int width = index == PanelCount() - 1 ? std::max(0, this->width() - left)
-                                              : lefts[index + 1] - left - 2;
+  const int width =
+      index == PanelCount() - 1 ? std::max(0, this->width() - left) : lefts[index + 1] - left - 2;
   return QRect(left, top, width, height);
 }
 

@@ -566,9 +566,12 @@ QString MonitorView::SpokenRowText(std::size_t row) const {
   }
   const QString shown = code_page_.Decode(ShownBytes(entry));
   switch (entry.direction) {
-    case LogDirection::kReceived: return text + tr("received: %1").arg(shown);
-    case LogDirection::kSent: return text + tr("sent: %1").arg(shown);
-    case LogDirection::kNote: return text + tr("note: %1").arg(shown);
+    case LogDirection::kReceived:
+      return text + tr("received: %1").arg(shown);
+    case LogDirection::kSent:
+      return text + tr("sent: %1").arg(shown);
+    case LogDirection::kNote:
+      return text + tr("note: %1").arg(shown);
   }
   return text + shown;
 }

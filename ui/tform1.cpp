@@ -1,8 +1,8 @@
 #include "ui/tform1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QFile>
 #include <QFont>
@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QStyle>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -167,8 +167,7 @@ std::string SettingsText(const QString& text) {
 }  // namespace
 
 TForm1::TForm1(LinkState& state, SerialPort& port, Pause& pause, QWidget* parent)
-    : QWidget(parent),
-      engine_(state, port, pause, *this, *this, *this, *this, *this) {
+    : QWidget(parent), engine_(state, port, pause, *this, *this, *this, *this, *this) {
   // The designed look: Fusion draws the controls from the palette the same
   // way on every platform, offscreen included.
   if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
@@ -920,7 +919,8 @@ void TForm1::UpdateAccessibleNames() {
       pages->widget(i)->setAccessibleName(SpokenCaption(pages->tabText(i)));
     }
   }
-  Monitor->setAccessibleName(SpokenCaption(PageControl1->tabText(PageControl1->indexOf(TabSheet1))));
+  Monitor->setAccessibleName(
+      SpokenCaption(PageControl1->tabText(PageControl1->indexOf(TabSheet1))));
 }
 
 void TForm1::UpdateTabTips() {
@@ -934,12 +934,12 @@ void TForm1::UpdateTabTips() {
       option.text = bar->tabText(i);
       const int needed =
           bar->style()
-              ->sizeFromContents(QStyle::CT_TabBarTab, &option,
-                                 QSize(bar->fontMetrics().horizontalAdvance(shown) +
-                                           bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace,
-                                                                     &option, bar),
-                                       0),
-                                 bar)
+              ->sizeFromContents(
+                  QStyle::CT_TabBarTab, &option,
+                  QSize(bar->fontMetrics().horizontalAdvance(shown) +
+                            bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, bar),
+                        0),
+                  bar)
               .width();
       const bool cut = bar->isVisible() ? bar->tabRect(i).width() < needed
                                         : pages->width() < needed * bar->count();
@@ -1059,10 +1059,10 @@ void TForm1::LockValues(bool entries, bool sms_slots) {
 bool TForm1::ConfirmCloseDuringSequence() {
   const SequenceProgress progress = engine_.sim().Progress();
   const QString doing = FromSettingsText(WordProgress(progress, WindowNames()));
-  QMessageBox box(QMessageBox::Warning, windowTitle(),
-                  tr("%1 has not ended.").arg(FromSettingsText(ButtonOf(progress.kind,
-                                                                        WindowNames()))),
-                  QMessageBox::NoButton, this);
+  QMessageBox box(
+      QMessageBox::Warning, windowTitle(),
+      tr("%1 has not ended.").arg(FromSettingsText(ButtonOf(progress.kind, WindowNames()))),
+      QMessageBox::NoButton, this);
   box.setObjectName(QStringLiteral("CloseDuringSequence"));
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(

@@ -26,14 +26,14 @@
 
 #include "data/input_filters.h"
 #include "link/device_link.h"
-#include "simcard/report_wording.h"
-#include "simcard/unit_engine.h"
 #include "link/link_state.h"
 #include "link/surfaces.h"
 #include "platform/error.h"
 #include "platform/serial_port.h"
+#include "simcard/report_wording.h"
 #include "simcard/sim_operations.h"
 #include "simcard/surfaces.h"
+#include "simcard/unit_engine.h"
 #include "ui/controls.h"
 #include "ui/monitor_view.h"
 
@@ -332,12 +332,12 @@ class TForm1 : public QWidget,
   void UpdateAccessibleNames();
   // A tab caption cut to its tab is that tab's tool tip.
   void UpdateTabTips();
+
  public:
   // Whether the tab's caption is cut (its whole text is the tab's tool tip).
   bool CaptionCut(QTabWidget* pages, int index) const;
 
  private:
-
   // The change handler shared by the 29 value edits.
   void FilterValueEdit(QLineEdit* edit, FilterKind filter);
 
@@ -381,8 +381,8 @@ class TForm1 : public QWidget,
   static constexpr int kMoniHintTicks = 3;
   int empty_ticks_ = 0;
   bool moni_hint_shown_ = false;
-  QString status_text_;          // the whole text beside the page tabs
-  QString status_before_hint_;   // what it said before the hint about Moni
+  QString status_text_;         // the whole text beside the page tabs
+  QString status_before_hint_;  // what it said before the hint about Moni
   std::function<void()> on_close_;
 
   // The data file last chosen in each dialog during this run (empty before

@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Left", "2", "[Form]\r\nTop=1\r\nLeft=2\r\n"},
         WriteCase{"new line ends in LF in an LF file", "[Form]\nTop=1\n", "Form", "Left", "2",
                   "[Form]\nTop=1\nLeft=2\n"},
-        WriteCase{"new line ends as the first line does", "[Form]\r\nTop=1\nA=1\n", "Form",
-                  "Left", "2", "[Form]\r\nTop=1\nA=1\nLeft=2\r\n"},
+        WriteCase{"new line ends as the first line does", "[Form]\r\nTop=1\nA=1\n", "Form", "Left",
+                  "2", "[Form]\r\nTop=1\nA=1\nLeft=2\r\n"},
         WriteCase{"missing key written as the caller spells it", "[form]\r\n", "Form",
                   "SMS credit:", "Kredit:", "[form]\r\nSMS credit:=Kredit:\r\n"},
         WriteCase{"missing section at the end after a blank line", "[A]\nx=1\n", "Form", "Top", "1",
@@ -338,7 +338,9 @@ TEST(app_IniFileUtf16, IsReadAndWrittenBackInUtf16) {
   for (const bool big : {false, true}) {
     TempDir dir;
     const std::filesystem::path path = dir / "vardolin.ini";
-    WriteBytes(path, utf16(u"; N\u00e1vod\r\n[Language]\r\nLoad PBook=Na\u010d\u00edst \U0001F4DE\r\n", big));
+    WriteBytes(
+        path,
+        utf16(u"; N\u00e1vod\r\n[Language]\r\nLoad PBook=Na\u010d\u00edst \U0001F4DE\r\n", big));
     FileRead how = FileRead::kMissing;
     IniFile file = IniFile::Load(path, &how);
     ASSERT_EQ(how, FileRead::kRead) << big;
@@ -352,7 +354,7 @@ TEST(app_IniFileUtf16, IsReadAndWrittenBackInUtf16) {
                     big))
         << big;
   }
-  for (const std::string bad : {std::string("\xFF\xFE[\0A\0]"),           // odd length
+  for (const std::string bad : {std::string("\xFF\xFE[\0A\0]"),            // odd length
                                 std::string("\xFF\xFE\x00\xD8[\0", 6)}) {  // lone surrogate
     TempDir dir;
     WriteBytes(dir / "bad.ini", bad);
@@ -400,7 +402,6 @@ TEST(app_IniFileSave, KeepsPermissionsAndFollowsALink) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 #endif
-
 
 // These fail for every user, root included, so they run as they are.
 TEST(app_IniFileSave, ErrorNamesTheFullPath) {
@@ -509,7 +510,6 @@ TEST(app_IniFileSaveDeathTest, WriteProtectedFolderLeavesTheFileAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(new_file));
 }
 #endif
-
 
 }  // namespace
 }  // namespace vardolin

@@ -75,11 +75,12 @@ std::vector<Message> ReadTs(const QString& path) {
 
 // The .ts file of `lang` brought up to the texts of `folders` (paths under
 // `root`), in a copy: what lupdate would leave for the translator.
-std::vector<Message> UpdatedCopy(const QString& lang, const QString& root, const QStringList& folders,
-                                 QTemporaryDir& scratch) {
+std::vector<Message> UpdatedCopy(const QString& lang, const QString& root,
+                                 const QStringList& folders, QTemporaryDir& scratch) {
   const QString copy = scratch.filePath(QStringLiteral("vardolin_%1.ts").arg(lang));
   QFile::remove(copy);
-  EXPECT_TRUE(QFile::copy(kSourceDir + QStringLiteral("/translations/vardolin_%1.ts").arg(lang), copy));
+  EXPECT_TRUE(
+      QFile::copy(kSourceDir + QStringLiteral("/translations/vardolin_%1.ts").arg(lang), copy));
   QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
   QProcess lupdate;
   lupdate.setWorkingDirectory(root);
@@ -99,7 +100,8 @@ std::vector<std::string> Problems(const std::vector<Message>& messages) {
   static const QRegularExpression kMnemonic(QStringLiteral("&(?!&)"));
   const auto placeholders = [](const QString& text) {
     QSet<QString> found;
-    for (auto it = kPlaceholder.globalMatch(text); it.hasNext();) found.insert(it.next().captured());
+    for (auto it = kPlaceholder.globalMatch(text); it.hasNext();)
+      found.insert(it.next().captured());
     return found;
   };
   for (const Message& m : messages) {
@@ -109,7 +111,8 @@ std::vector<std::string> Problems(const std::vector<Message>& messages) {
       continue;
     }
     if (placeholders(m.source) != placeholders(m.translation)) {
-      problems.push_back(where + " changes its placeholders: \"" + m.translation.toStdString() + "\"");
+      problems.push_back(where + " changes its placeholders: \"" + m.translation.toStdString() +
+                         "\"");
     }
     if (m.source.count(kMnemonic) != m.translation.count(kMnemonic)) {
       problems.push_back(where + " changes its mnemonic: \"" + m.translation.toStdString() + "\"");
@@ -142,9 +145,11 @@ TEST_P(app_TranslationCatalogue, ATextAddedLaterFailsTheCheck) {
   ASSERT_TRUE(QDir().mkpath(sources + QStringLiteral("/ui")));
   QFile added(sources + QStringLiteral("/ui/added.cpp"));
   ASSERT_TRUE(added.open(QIODevice::WriteOnly));
-  added.write("#include \"platform/translate.h\"\n"
-              "std::string A() { return vardolin::Translate(\"Report\", \"A text added later\"); }\n"
-              "constexpr const char* kB = VARDOLIN_TRANSLATE_NOOP(\"UnitError\", \"a meaning added later\");\n");
+  added.write(
+      "#include \"platform/translate.h\"\n"
+      "std::string A() { return vardolin::Translate(\"Report\", \"A text added later\"); }\n"
+      "constexpr const char* kB = VARDOLIN_TRANSLATE_NOOP(\"UnitError\", \"a meaning added "
+      "later\");\n");
   added.close();
   QStringList folders;
   for (const QString& folder : TranslatedFolders()) folders << kSourceDir + u'/' + folder;
@@ -159,9 +164,11 @@ TEST_P(app_TranslationCatalogue, ATextAddedLaterFailsTheCheck) {
 // The built translation is what the program loads.
 TEST_P(app_TranslationCatalogue, TheBuiltTranslationGivesTheTexts) {
   QTranslator translator;
-  ASSERT_TRUE(translator.load(QStringLiteral("vardolin_%1").arg(QString::fromLatin1(GetParam())), kQmDir));
-  for (const Message& m :
-       ReadTs(kSourceDir + QStringLiteral("/translations/vardolin_%1.ts").arg(QString::fromLatin1(GetParam())))) {
+  ASSERT_TRUE(
+      translator.load(QStringLiteral("vardolin_%1").arg(QString::fromLatin1(GetParam())), kQmDir));
+  for (const Message& m : ReadTs(
+           kSourceDir +
+           QStringLiteral("/translations/vardolin_%1.ts").arg(QString::fromLatin1(GetParam())))) {
     EXPECT_EQ(translator.translate(m.context.toUtf8().constData(), m.source.toUtf8().constData()),
               m.translation)
         << m.source.toStdString();
@@ -178,9 +185,8 @@ TEST(app_Language, TheSettingsFilesLanguageNamesIt) {
   };
   for (const Case& c : {Case{"\xC4\x8C\x65\xC5\xA1tina", "cs"}, Case{"Czech", "cs"},
                         Case{"Deutsch", "de"}, Case{"german", "de"}, Case{"Polski", "pl"},
-                        Case{"English", "en"}, Case{"de_AT", "de"}, Case{"cs", "cs"},
-                        Case{"", ""}, Case{"Klingon", ""}, Case{"x", ""},
-                        Case{"de; rm -rf", ""}}) {
+                        Case{"English", "en"}, Case{"de_AT", "de"}, Case{"cs", "cs"}, Case{"", ""},
+                        Case{"Klingon", ""}, Case{"x", ""}, Case{"de; rm -rf", ""}}) {
     const std::optional<QLocale> locale = LanguageOfName(c.name);
     if (std::string(c.language).empty()) {
       EXPECT_FALSE(locale.has_value()) << c.name;

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -237,10 +237,9 @@ TEST_P(app_Translation, MnemonicsAreThereAndNoneIsSharedOnAPage) {
                                  << page.outer->objectName().toStdString() << ": "
                                  << ::testing::PrintToString(without);
     for (const auto& [key, controls] : by_key) {
-      EXPECT_EQ(controls.size(), 1u) << GetParam().filename() << " on "
-                                     << page.outer->objectName().toStdString() << ": "
-                                     << key.toStdString() << " is the mnemonic of "
-                                     << ::testing::PrintToString(controls);
+      EXPECT_EQ(controls.size(), 1u)
+          << GetParam().filename() << " on " << page.outer->objectName().toStdString() << ": "
+          << key.toStdString() << " is the mnemonic of " << ::testing::PrintToString(controls);
     }
   }
 }
@@ -287,7 +286,8 @@ ProgramOptions OptionsFor(const PtyPeer& unit, const std::filesystem::path& link
                           const std::filesystem::path& ini) {
   std::filesystem::create_symlink(unit.device(), link);
   ProgramOptions options;
-  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
+  options.chooser = [device =
+                         unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
     for (const PortEntry& entry : e) {
       if (entry.device == device) return entry.number;
     }
@@ -311,7 +311,9 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
   const std::filesystem::path ini = dir / "vardolin.ini";
   {
     std::ofstream out(ini, std::ios::binary);
-    out << "[Language]\nLanguage=\xC4\x8C" "e\xC5\xA1tina\nLoad PBook=" << nacist << "\n";
+    out << "[Language]\nLanguage=\xC4\x8C"
+           "e\xC5\xA1tina\nLoad PBook="
+        << nacist << "\n";
   }
   PtyPeer unit;
   std::vector<std::string> errors;

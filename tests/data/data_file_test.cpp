@@ -300,7 +300,6 @@ TEST_F(data_FileOnDisk, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
 }
 #endif
 
-
 // Writers that fail the way a disk does.
 struct WriterFault {
   const char* what;
@@ -372,24 +371,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "Disk full: ", ""},
         WriterFault{"flush fails",
                     [] {
-                      return DataFileWriter{[](int fd, const char* data, std::size_t size) {
-                                              return static_cast<ssize_t>(files::Write(fd, data, size));
-                                            },
-                                            [](int) {
-                                              errno = EIO;
-                                              return -1;
-                                            }};
+                      return DataFileWriter{
+                          [](int fd, const char* data, std::size_t size) {
+                            return static_cast<ssize_t>(files::Write(fd, data, size));
+                          },
+                          [](int) {
+                            errno = EIO;
+                            return -1;
+                          }};
                     },
                     "Cannot write ", ": Input/output error"},
         WriterFault{"quota exceeded at flush",
                     [] {
-                      return DataFileWriter{[](int fd, const char* data, std::size_t size) {
-                                              return static_cast<ssize_t>(files::Write(fd, data, size));
-                                            },
-                                            [](int) {
-                                              errno = kQuotaExceeded;
-                                              return -1;
-                                            }};
+                      return DataFileWriter{
+                          [](int fd, const char* data, std::size_t size) {
+                            return static_cast<ssize_t>(files::Write(fd, data, size));
+                          },
+                          [](int) {
+                            errno = kQuotaExceeded;
+                            return -1;
+                          }};
                     },
                     "Disk full: ", ""}));
 
@@ -410,19 +411,19 @@ TEST_F(data_FileOnDisk, SaveThroughALinkReplacesTheFileBehindIt) {
 }
 #endif
 
-
 TEST_F(data_FileOnDisk, SaveGoesOnAfterPartialAndInterruptedWrites) {
   const std::string path = PathOf("unit.kvt");
   WriteBytes(path, "old\r\n");
   int calls = 0;
-  DataFileWriter writer{[&calls](int fd, const char* data, std::size_t size) -> ssize_t {
-                          if (++calls % 3 == 0) {
-                            errno = EINTR;
-                            return -1;
-                          }
-                          return static_cast<ssize_t>(files::Write(fd, data, std::min<std::size_t>(size, 7)));
-                        },
-                        [](int fd) { return files::Sync(fd); }};
+  DataFileWriter writer{
+      [&calls](int fd, const char* data, std::size_t size) -> ssize_t {
+        if (++calls % 3 == 0) {
+          errno = EINTR;
+          return -1;
+        }
+        return static_cast<ssize_t>(files::Write(fd, data, std::min<std::size_t>(size, 7)));
+      },
+      [](int fd) { return files::Sync(fd); }};
   SaveDataFileWith(path, SampleValues(), writer);
   EXPECT_EQ(ReadBytes(path), FormatDataFile(SampleValues()));
   EXPECT_GT(calls, 3);
@@ -458,7 +459,8 @@ TEST_F(data_FileOnDisk, SaveOverAReadOnlyFileIsDeniedAndLeavesItAsItWas) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"locked.kvt"});
 }
 
-#if !defined(_WIN32)  // a read-only folder is a POSIX mode (Windows keeps the attribute for folders but lets files in)
+#if !defined(_WIN32)  // a read-only folder is a POSIX mode (Windows keeps the attribute for folders
+                      // but lets files in)
 // A folder that takes no new file: a new file cannot be made and the
 // message says why; a file there that may be written is written over in
 // place (no temporary file could be made beside it).
@@ -507,9 +509,8 @@ TEST_F(data_FileOnDisk, AFailedSaveInPlaceSaysTheFileMayBeIncomplete) {
   WriteBytes(path, "+1\r\n");
   fs::permissions(path, static_cast<fs::perms>(0666));
   fs::permissions(dir_, static_cast<fs::perms>(0555));
-  const Unprivileged run = RunUnprivileged([&] {
-    SaveDataFileWith(path, SampleValues(), DiskFullAfter(10));
-  });
+  const Unprivileged run =
+      RunUnprivileged([&] { SaveDataFileWith(path, SampleValues(), DiskFullAfter(10)); });
   if (run.skipped) GTEST_SKIP() << run.message;
   EXPECT_EQ(run.message, "Disk full: " + path +
                              " The file was being written over in place and may now be "
@@ -527,7 +528,6 @@ TEST_F(data_FileOnDisk, AWriteProtectedFileIsRefusedAlsoForRoot) {
   EXPECT_EQ(ReadBytes(path), "+1\r\n");
   EXPECT_EQ(Listing(), std::vector<std::string>{"locked.kvt"});
 }
-
 
 #if !defined(_WIN32)  // named pipes and device nodes in the file system
 // Only regular files are data files: a device or a named pipe chosen in a
@@ -552,7 +552,6 @@ TEST_F(data_FileOnDisk, DevicesAndPipesAreRefusedWithoutWaiting) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"full", "pipe.kvt"}));
 }
 #endif
-
 
 // A line of any length is read without keeping all of it.
 TEST_F(data_FileOnDisk, AnEndlessLineKeepsAMegabyteOfItsValue) {
@@ -584,7 +583,6 @@ TEST_F(data_FileOnDisk, LoadOfAnUnreadableFileIsDenied) {
   EXPECT_EQ(run.message, "Access denied: " + path);
 }
 #endif
-
 
 TEST_F(data_FileOnDisk, LoadOfAnEmptyFileChangesNothing) {
   const std::string path = PathOf("empty.kvt");

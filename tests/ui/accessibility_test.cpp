@@ -32,11 +32,11 @@ std::string Text(QAccessibleInterface* node, QAccessible::Text which) {
 void Walk(QAccessibleInterface* node, const std::string& path,
           const std::function<void(QAccessibleInterface*, const std::string&)>& visit) {
   if (node == nullptr || node->state().invisible) return;
-  const std::string here =
-      path + "/" + QAccessible::staticMetaObject.enumerator(
-                       QAccessible::staticMetaObject.indexOfEnumerator("Role"))
-                       .valueToKey(node->role()) +
-      "(" + Text(node, QAccessible::Name) + ")";
+  const std::string here = path + "/" +
+                           QAccessible::staticMetaObject
+                               .enumerator(QAccessible::staticMetaObject.indexOfEnumerator("Role"))
+                               .valueToKey(node->role()) +
+                           "(" + Text(node, QAccessible::Name) + ")";
   visit(node, here);
   for (int i = 0; i < node->childCount(); ++i) Walk(node->child(i), here, visit);
 }
@@ -57,7 +57,9 @@ class ui_Accessibility : public FormTest {
     form->SetCentrePanel("SMS centrum: +420603052000");
   }
 
-  QAccessibleInterface* Of(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+  QAccessibleInterface* Of(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+  }
 };
 
 // The roles that are parts of Qt's own controls (a scroll bar's arrows, a
@@ -92,7 +94,8 @@ TEST_F(ui_Accessibility, EveryControlShownHasANameARoleAndItsValue) {
           unnamed.push_back(path);
         }
         // What holds a value says it.
-        if (node->valueInterface() != nullptr && !node->valueInterface()->currentValue().isValid()) {
+        if (node->valueInterface() != nullptr &&
+            !node->valueInterface()->currentValue().isValid()) {
           without_value.push_back(path);
         }
       });
@@ -125,9 +128,10 @@ TEST_F(ui_Accessibility, EditsAreNamedByTheirLabelsAndShowTheirValues) {
     const char* edit;
     std::string name;
   };
-  for (const Case& c : {Case{"MASTER1", "MASTER1"}, Case{"TEST8", "TEST8"},
-                        Case{"Credit", "CRED.CODE"}, Case{"SMSPhone2", "SMS Lift1 Phone"},
-                        Case{"SMStext3", "SMS Lift2 Text"}, Case{"SMSText1", "credit/start Text"}}) {
+  for (const Case& c :
+       {Case{"MASTER1", "MASTER1"}, Case{"TEST8", "TEST8"}, Case{"Credit", "CRED.CODE"},
+        Case{"SMSPhone2", "SMS Lift1 Phone"}, Case{"SMStext3", "SMS Lift2 Text"},
+        Case{"SMSText1", "credit/start Text"}}) {
     QAccessibleInterface* edit = Of(Get(c.edit));
     EXPECT_EQ(edit->role(), QAccessible::EditableText) << c.edit;
     EXPECT_EQ(Text(edit, QAccessible::Name), c.name) << c.edit;
@@ -182,8 +186,8 @@ TEST_F(ui_Accessibility, TheTreeGivesItsEntriesAndTheLogItsRows) {
   Walk(tree, "", [&](QAccessibleInterface* node, const std::string&) {
     if (node->role() == QAccessible::TreeItem) entries.push_back(Text(node, QAccessible::Name));
   });
-  EXPECT_EQ(entries, (std::vector<std::string>{"1:MASTER1[+420601234567]",
-                                                "2:MASTER2[+420602000000]"}));
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"1:MASTER1[+420601234567]", "2:MASTER2[+420602000000]"}));
 
   form->PageControl1->setCurrentWidget(form->TabSheet1);
   form->Monitor->Flush();

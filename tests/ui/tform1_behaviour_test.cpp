@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/deadline.h"
 #include "platform/error.h"
+#include "tests/support/deadline.h"
 #include "tests/ui/form_fixture.h"
 
 namespace vardolin::testing {
@@ -465,7 +465,8 @@ TEST_F(ui_Event, TimerTickRunsTheSupervision) {
   EXPECT_TRUE(Get("LED")->isHidden());
   // Timer1 itself drives the same handler once a second.
   form->SetSynchroValue(20);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return form->SynchroValue() == 19; }, vardolin::testing::kDeadlineMs));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form->SynchroValue() == 19; },
+                              vardolin::testing::kDeadlineMs));
 }
 
 TEST_F(ui_Event, ClickIntoAnEntryEditDropsTheTreeSelection) {
