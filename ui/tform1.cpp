@@ -183,6 +183,7 @@ TForm1::TForm1(LinkState& state, SerialPort& port, Pause& pause, QWidget* parent
 }
 
 TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
   // Qt deletes the controls only after this window's own members are gone:
   // from here on no event may reach a handler.
   Timer1->stop();
@@ -728,6 +729,13 @@ void TForm1::CreditClick() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this &&
+      testAttribute(Qt::WA_KeyboardFocusChange)) {
+    qApp->removeEventFilter(this);
+    setAttribute(Qt::WA_KeyboardFocusChange, false);
+    if (QWidget* focus = QApplication::focusWidget()) focus->update();
+  }
   if ((watched == PageControl1->tabBar() || watched == PageControl2->tabBar()) &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     UpdateTabTips();
@@ -958,8 +966,11 @@ void TForm1::showEvent(QShowEvent* event) {
   if (focus_shown_) return;
   focus_shown_ = true;
   // The focus is drawn from the start, not only once the Tab key was used:
-  // a keyboard user sees where he is.
+  // a keyboard user sees where he is. A first click says the technician
+  // uses the mouse: from then on the focus is drawn after the keyboard
+  // moved it, as everywhere else (MouseShowsFocusCues).
   setAttribute(Qt::WA_KeyboardFocusChange);
+  qApp->installEventFilter(this);
   if (QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != this) {
     PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
   }

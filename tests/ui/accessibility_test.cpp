@@ -265,6 +265,19 @@ TEST_F(ui_Accessibility, TheFocusIsShownFromTheStart) {
   EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
 }
 
+// A technician who clicks uses the mouse: from then on the focus is drawn
+// once the keyboard moves it, as in any window.
+TEST_F(ui_Accessibility, AClickHidesTheFocusFrameUntilTheKeyboardMovesTheFocus) {
+  ShowActive();
+  QTest::mouseClick(Get("Moni"), Qt::LeftButton);
+  QStyleOption option;
+  option.initFrom(Get("Moni"));
+  EXPECT_FALSE(option.state & QStyle::State_KeyboardFocusChange);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  option.initFrom(QApplication::focusWidget());
+  EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+}
+
 // Captions and hints from the settings file are text: markup in them is
 // shown as it is written.
 TEST_F(ui_Accessibility, CaptionsAndHintsAreShownAsText) {
