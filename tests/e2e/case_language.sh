@@ -5,8 +5,8 @@
 # cancelled start, and the report of a Save PBook whose third write the unit
 # refuses (the entry named by the window's caption, the unit's own result,
 # what to do) and Qt's own file dialog are checked for the translation's
-# words; the close writes the
-# settings file back with the translation's own line ends.
+# words; the close writes the settings file back with the translation's own
+# line ends.
 source "$(dirname "$0")/lib.sh"
 command -v xclip >/dev/null || fail "xclip is needed to read the boxes (apt-get install xclip)"
 : "${E2E_LANGUAGE:?E2E_LANGUAGE must name the language (cs, de, pl)}"
