@@ -62,14 +62,39 @@ std::vector<QString> TranslationFolders() {
   return folders;
 }
 
-QString InstallTranslations(QCoreApplication& app, std::string_view language_name) {
-  const QLocale locale = LanguageOfName(language_name).value_or(QLocale::system());
+namespace {
+// What an earlier call installed, taken out again by the next.
+QTranslator* installed_own = nullptr;
+QTranslator* installed_qt = nullptr;
+
+void RemoveInstalled() {
+  for (QTranslator** translator : {&installed_own, &installed_qt}) {
+    if (*translator == nullptr) continue;
+    QCoreApplication::removeTranslator(*translator);
+    delete *translator;
+    *translator = nullptr;
+  }
+  SetTranslator({});
+}
+
+// The language the system's locale gives the program's texts: the first of
+// its languages for messages (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+QLocale SystemLanguage() {
+  const QStringList languages = QLocale::system().uiLanguages();
+  return languages.isEmpty() ? QLocale::system() : QLocale(languages.front());
+}
+}  // namespace
+
+QString InstallTranslations(QCoreApplication& app, std::string_view language_name,
+                            const std::vector<QString>& folders) {
+  RemoveInstalled();
+  const QLocale locale = LanguageOfName(language_name).value_or(SystemLanguage());
   if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
     return QStringLiteral("en");
   }
   auto* own = new QTranslator(&app);
   bool found = false;
-  for (const QString& folder : TranslationFolders()) {
+  for (const QString& folder : folders) {
     if (own->load(locale, QStringLiteral("vardolin"), QStringLiteral("_"), folder)) {
       found = true;
       break;
@@ -80,6 +105,7 @@ QString InstallTranslations(QCoreApplication& app, std::string_view language_nam
     return QStringLiteral("en");
   }
   QCoreApplication::installTranslator(own);
+  installed_own = own;
   // Qt's own texts: the file dialogs, the message boxes' buttons, the edit
   // menus. Debian keeps them in Qt's translations folder; the Windows
   // program beside itself.
@@ -96,6 +122,7 @@ QString InstallTranslations(QCoreApplication& app, std::string_view language_nam
   }
   if (qt_found) {
     QCoreApplication::installTranslator(qt);
+    installed_qt = qt;
   } else {
     delete qt;
   }

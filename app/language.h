@@ -32,8 +32,11 @@ std::vector<QString> TranslationFolders();
 
 // Installs the translators for `language_name` (or the system's locale, see
 // above): the program's own and Qt's, and behind platform/translate.h for
-// the plain C++ parts. English installs none. Returns the language used
-// ("en" when none of the program's translations was found for it).
-QString InstallTranslations(QCoreApplication& app, std::string_view language_name);
+// the plain C++ parts, in place of those an earlier call installed. English
+// installs none. Returns the language used ("en" when none of the
+// program's translations was found for it).
+// `folders`: where the program's translations are looked for.
+QString InstallTranslations(QCoreApplication& app, std::string_view language_name,
+                            const std::vector<QString>& folders = TranslationFolders());
 
 }  // namespace vardolin

@@ -198,23 +198,25 @@ TEST(app_Language, TheSettingsFilesLanguageNamesIt) {
 }
 
 // Installed for the settings file's language, the translators reach the
-// Qt parts (tr) and the plain C++ parts (Translate) alike; English installs
-// none.
-TEST(app_Language, InstalledTranslationsReachEveryPart) {
-  // The program's folder in a build: its own translations beside it.
-  EXPECT_EQ(InstallTranslations(*QCoreApplication::instance(), "English"), QStringLiteral("en"));
-  EXPECT_EQ(Translate("Report", "the unit never answered"), "the unit never answered");
-  QTranslator own;
-  ASSERT_TRUE(own.load(QStringLiteral("vardolin_de"), kQmDir));
-  QCoreApplication::installTranslator(&own);
-  SetTranslator([](const char* context, const char* source) {
-    return QCoreApplication::translate(context, source).toStdString();
-  });
-  EXPECT_EQ(Translate("Report", "the unit never answered"), "das Gerät hat nie geantwortet");
+// Qt parts (tr) and the plain C++ parts (Translate) alike; another language
+// takes their place, and English installs none.
+TEST(app_Language, InstalledTranslationsReachEveryPartAndGiveWayToTheNext) {
+  QCoreApplication& app = *QCoreApplication::instance();
+  EXPECT_EQ(InstallTranslations(app, "Deutsch", {kQmDir}), QStringLiteral("de"));
+  EXPECT_EQ(Translate("Report", "the unit never answered"), "das Ger\xC3\xA4t hat nie geantwortet");
   EXPECT_EQ(QCoreApplication::translate("vardolin::PortChooser", "Select Port"),
-            QStringLiteral("Schnittstelle wählen"));
-  QCoreApplication::removeTranslator(&own);
-  SetTranslator({});
+            QStringLiteral("Schnittstelle w\u00e4hlen"));
+  EXPECT_EQ(InstallTranslations(app, "Polski", {kQmDir}), QStringLiteral("pl"));
+  EXPECT_EQ(QCoreApplication::translate("vardolin::PortChooser", "Select Port"),
+            QStringLiteral("Wyb\u00f3r portu"));
+  EXPECT_EQ(InstallTranslations(app, "English", {kQmDir}), QStringLiteral("en"));
+  EXPECT_EQ(Translate("Report", "the unit never answered"), "the unit never answered");
+  EXPECT_EQ(QCoreApplication::translate("vardolin::PortChooser", "Select Port"),
+            QStringLiteral("Select Port"));
+  // A language without a translation of the program's: English.
+  EXPECT_EQ(InstallTranslations(app, "fr", {kQmDir}), QStringLiteral("en"));
+  EXPECT_EQ(QCoreApplication::translate("vardolin::PortChooser", "Select Port"),
+            QStringLiteral("Select Port"));
 }
 
 }  // namespace
