@@ -354,8 +354,8 @@ TEST(app_IniFileUtf16, IsReadAndWrittenBackInUtf16) {
                     big))
         << big;
   }
-  for (const std::string bad : {std::string("\xFF\xFE[\0A\0]"),            // odd length
-                                std::string("\xFF\xFE\x00\xD8[\0", 6)}) {  // lone surrogate
+  for (const std::string& bad : {std::string("\xFF\xFE[\0A\0]", 7),         // odd length
+                                 std::string("\xFF\xFE\x00\xD8[\0", 6)}) {  // lone surrogate
     TempDir dir;
     WriteBytes(dir / "bad.ini", bad);
     FileRead how = FileRead::kMissing;
