@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_calls.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 namespace {
@@ -144,8 +145,8 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile file;
   // Lines end in LF or CR LF. A file without any LF whose lines end in CR
   // alone is split at its CRs instead of being one long line.
-  const bool cr_only = bytes.find('\n') == std::string_view::npos &&
-                       bytes.find('\r') != std::string_view::npos;
+  const bool cr_only =
+      bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos;
   if (cr_only) file.new_line_end_ = "\r";
   const char breaker = cr_only ? '\r' : '\n';
   std::size_t start = 0;
@@ -165,6 +166,112 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
     }
     start = end + 1;
   }
+  // Lines added later end as the file's own lines do: a file written with
+  // LF alone (as Linux editors write it) keeps LF.
+  if (!cr_only) {
+    for (const Line& line : file.lines_) {
+      if (!line.end.empty()) {
+        file.new_line_end_ = line.end;
+        break;
+      }
+    }
+  }
+  return file;
+}
+
+namespace {
+
+// A file that starts with a UTF-16 byte order mark (as Windows Notepad
+// saves "Unicode"), as UTF-8; nothing when it is not well-formed UTF-16.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t at) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[at]);
+    const auto b = static_cast<unsigned char>(bytes[at + 1]);
+    return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
+  };
+  for (std::size_t at = 2; at < bytes.size(); at += 2) {
+    char32_t c = unit(at);
+    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (at + 2 >= bytes.size()) return std::nullopt;
+      const char32_t low = unit(at + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// UTF-8 text (valid: the file's texts are kept so) as UTF-16 with its mark.
+std::string Utf8ToUtf16(std::string_view utf8, bool big_endian) {
+  std::string out;
+  out.reserve(utf8.size() * 2 + 2);
+  const auto put = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  };
+  put(0xFEFF);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) {
+      c = b & 0x07;
+      n = 4;
+    } else if (b >= 0xE0) {
+      c = b & 0x0F;
+      n = 3;
+    } else if (b >= 0xC0) {
+      c = b & 0x1F;
+      n = 2;
+    }
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<IniFile> IniFile::FromFileBytes(std::string_view bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE");
+  const bool big = bytes.starts_with("\xFE\xFF");
+  if (!little && !big) return FromBytes(bytes);
+  std::optional<std::string> text = Utf16ToUtf8(bytes, big);
+  // Ill-formed UTF-16 cannot be written back with every text kept.
+  if (!text || !IsValidUtf8(*text)) return std::nullopt;
+  IniFile file = FromBytes(*text);
+  file.utf16_ = big ? Utf16::kBigEndian : Utf16::kLittleEndian;
   return file;
 }
 
@@ -219,8 +326,13 @@ IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
     result = FileRead::kUnreadable;
     return IniFile();
   }
+  std::optional<IniFile> file = FromFileBytes(bytes);
+  if (!file) {
+    result = FileRead::kUnreadable;
+    return IniFile();
+  }
   result = FileRead::kRead;
-  return FromBytes(bytes);
+  return std::move(*file);
 }
 
 TextEncoding IniFile::Encoding() const {
@@ -312,11 +424,11 @@ void IniFile::IndexInserted(std::size_t at) {
     return;
   }
   // Any other line belongs to the section whose header is the last before it.
-  auto owner = std::upper_bound(
-      index.headers.begin(), index.headers.end(), at,
-      [](std::size_t line, const std::pair<std::size_t, std::ptrdiff_t>& header) {
-        return line < header.first;
-      });
+  auto owner =
+      std::upper_bound(index.headers.begin(), index.headers.end(), at,
+                       [](std::size_t line, const std::pair<std::size_t, std::ptrdiff_t>& header) {
+                         return line < header.first;
+                       });
   if (owner == index.headers.begin()) return;
   --owner;
   if (owner->second < 0) return;
@@ -421,9 +533,8 @@ void IniFile::Put(std::string_view section, std::string_view key, const std::str
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string encoded = EncodeValue(value);
-  Put(section, key, encoded, [&encoded](std::string_view stored) {
-    return ValueAsRead(stored) == ValueAsRead(encoded);
-  });
+  Put(section, key, encoded,
+      [&encoded](std::string_view stored) { return ValueAsRead(stored) == ValueAsRead(encoded); });
 }
 
 std::string IniFile::TextAsRead(std::string_view raw) const {
@@ -449,7 +560,8 @@ void IniFile::ConvertToUtf8() {
     // A byte order mark stays one.
     const bool mark = i == 0 && text.starts_with(kByteOrderMark);
     if (mark) text.remove_prefix(kByteOrderMark.size());
-    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) + CodePageToUtf8(FallbackCodePage(), text);
+    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) +
+                     CodePageToUtf8(FallbackCodePage(), text);
   }
   encoding_ = TextEncoding::kUtf8;
   index_.reset();  // names with letters beyond ASCII are spelt anew
@@ -493,6 +605,7 @@ std::string IniFile::Bytes() const {
     bytes += line.text;
     bytes += line.end;
   }
+  if (utf16_ != Utf16::kNo) return Utf8ToUtf16(bytes, utf16_ == Utf16::kBigEndian);
   return bytes;
 }
 
@@ -501,7 +614,8 @@ void IniFile::Save(const std::filesystem::path& path) const {
   std::error_code ec;
   fs::path full = fs::absolute(path, ec);
   if (ec) full = path;
-  const Error failure("Unable to write to " + files::PathText(full));
+  const Error failure(
+      Fill(Translate("Settings", "Unable to write to %1"), {files::PathText(full)}));
 
   // Follow a symbolic link, so that the link stays and its target is replaced.
   fs::path target = fs::weakly_canonical(full, ec);
@@ -512,7 +626,12 @@ void IniFile::Save(const std::filesystem::path& path) const {
   const bool exists = files::PathFacts(target_text, existing) == 0;
   // A write-protected file is not replaced behind the user's back, and
   // nothing but a file is replaced at all (a device or a pipe in its place).
-  if (exists && (!existing.is_regular || !files::MayWrite(target_text))) throw failure;
+  // A file without any write permission is refused also for root, who
+  // could write it anyway: someone protected it.
+  if (exists &&
+      (!existing.is_regular || (existing.mode & 0222) == 0 || !files::MayWrite(target_text))) {
+    throw failure;
+  }
 
   // The temporary file lies in the same folder, so the rename cannot cross
   // file systems and replaces the settings file in one step.
@@ -521,9 +640,9 @@ void IniFile::Save(const std::filesystem::path& path) const {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / files::PathOf("." + files::PathText(target.filename()) + ".tmp-" +
-                                  std::to_string(files::ProcessId()) + "-" +
-                                  std::to_string(counter++));
+    temp = folder /
+           files::PathOf("." + files::PathText(target.filename()) + ".tmp-" +
+                         std::to_string(files::ProcessId()) + "-" + std::to_string(counter++));
     fd = files::Open(files::PathText(temp), files::OpenFor::kCreateNew);
     if (fd < 0 && errno != EEXIST) throw failure;
   }

@@ -30,6 +30,7 @@ Dispatcher::Dispatcher(LinkState& state, PacedSender& sender, Supervision& super
 void Dispatcher::DispatchLine() {
   const AnswerKind kind = ClassifyLine(state_.RxLine, state_);
   if (kind != AnswerKind::kSmsText && kind != AnswerKind::kSmsTextMore && IsEcho()) {
+    ++answer_lines_;  // the unit took the command: it is at work on it
     TakeEcho();
     state_.RxLine.clear();
     return;
@@ -143,15 +144,17 @@ void Dispatcher::Settle(const AwaitedCommand& ended) {
     sequences_.PhonebookReadEnded();
   }
   if (state_.SmsListing && ended.text == kListSms) {
-    state_.SmsListing = false;
+    // What the listing holds goes to the memo and the slots while it still
+    // counts as running; then it has ended.
     state_.SmsTextExpected = false;
     state_.SmsTextContinues = false;
-    state_.LastListedIndex.reset();
     state_.SmsTextBytes = 0;
     state_.SmsTextSkipLf = false;
     state_.SmsTextEnded = false;
     state_.SmsRawText.clear();
     sequences_.SmsListEnded();
+    state_.SmsListing = false;
+    state_.LastListedIndex.reset();
   }
 }
 
@@ -196,9 +199,10 @@ void Dispatcher::Lost(std::vector<AwaitedCommand> lost) {
 }
 
 void Dispatcher::Forgotten(const AwaitedCommand& command) {
+  // Called from inside a send: nothing here may send again. Its step stays
+  // as it was (waiting, so reported as never answered).
   log_.AppendNote("no answer from the unit to " + Quoted(command.text));
   Ended(command, {});
-  sequences_.CommandLost(command);
   Settle(command);
 }
 

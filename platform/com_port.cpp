@@ -6,14 +6,15 @@
 
 #include "platform/error.h"
 #include "platform/simulator_ports.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 
 ComPort::ComPort(QObject* parent, Chooser chooser, std::string simulator_folder)
     : ComPort(parent, std::move(chooser),
-              SystemPortSources(simulator_folder.empty() ? SimulatorPortFolder()
-                                                         : std::move(simulator_folder),
-                                SerialByIdFolder())) {}
+              SystemPortSources(
+                  simulator_folder.empty() ? SimulatorPortFolder() : std::move(simulator_folder),
+                  SerialByIdFolder())) {}
 
 namespace {
 ComPort::ListingChooser& DefaultChooser() {
@@ -22,7 +23,9 @@ ComPort::ListingChooser& DefaultChooser() {
 }
 }  // namespace
 
-void ComPort::SetDefaultChooser(ListingChooser chooser) { DefaultChooser() = std::move(chooser); }
+void ComPort::SetDefaultChooser(ListingChooser chooser) {
+  DefaultChooser() = std::move(chooser);
+}
 
 ComPort::ComPort(QObject* parent, Chooser chooser, PortSources sources)
     : QObject(parent),
@@ -39,7 +42,9 @@ ComPort::ComPort(QObject* parent, Chooser chooser, PortSources sources)
   connect(&reconnect_, &QTimer::timeout, this, [this] { TryReopen(); });
 }
 
-ComPort::~ComPort() { Close(); }
+ComPort::~ComPort() {
+  Close();
+}
 
 void ComPort::Close() {
   if (line_->IsOpen()) line_->Close();
@@ -51,10 +56,11 @@ void ComPort::Open() {
     const std::optional<int> chosen = chooser_(entries);
     if (!chosen) {
       if (entries.empty()) {
-        throw PortError("No serial port found. Connect the unit's USB serial adapter or start "
-                        "kestrune-sim, then start Vardolin again.");
+        throw PortError(Translate("Port",
+                                  "No serial port found. Connect the unit's USB serial adapter or "
+                                  "start kestrune-sim, then start Vardolin again."));
       }
-      throw PortError("No serial port was chosen.");
+      throw PortError(Translate("Port", "No serial port was chosen."));
     }
     com_number_ = static_cast<std::uint16_t>(std::clamp(*chosen, 0, 65535));
     // The dialog was open for a while: take the list as it is now.
@@ -65,11 +71,16 @@ void ComPort::Open() {
                                   [&](const PortEntry& e) { return e.number == com_number_; });
   if (entry == entries.end()) {
     const std::optional<PortEntry> last = registry_.LastSeen(com_number_);
-    if (!last) throw PortError("Cannot open " + name + ": there is no such port.");
-    throw PortError("Cannot open " + name + " (" + last->device + "): the device is gone. " +
-                    (last->identity.kind == PortKind::kSimulator
-                         ? "The simulator that published it has stopped."
-                         : "Check that the USB serial adapter is plugged in."));
+    if (!last)
+      throw PortError(Fill(Translate("Port", "Cannot open %1: there is no such port."), {name}));
+    throw PortError(Fill(last->identity.kind == PortKind::kSimulator
+                             ? Translate("Port",
+                                         "Cannot open %1 (%2): the device is gone. The "
+                                         "simulator that published it has stopped.")
+                             : Translate("Port",
+                                         "Cannot open %1 (%2): the device is gone. Check "
+                                         "that the USB serial adapter is plugged in."),
+                         {name, last->device}));
   }
   OpenEntry(*entry);
 }
@@ -89,8 +100,8 @@ void ComPort::OpenEntry(const PortEntry& entry) {
   identity_ = entry.identity;
   opened_device_ = entry.device;
   opened_path_ = entry.open_path;
-  link_stamp_ =
-      entry.identity.kind == PortKind::kSimulator ? PublicationStamp(entry.open_path) : std::string();
+  link_stamp_ = entry.identity.kind == PortKind::kSimulator ? PublicationStamp(entry.open_path)
+                                                            : std::string();
 }
 
 bool ComPort::TryReopen() {
@@ -194,23 +205,28 @@ void ComPort::OnDeviceLost() {
   received_.clear();
   read_pos_ = 0;
   lost_ = true;
-  const std::string what =
-      "The connection to COM" + std::to_string(com_number_) + " (" + opened_device_ + ") was lost";
+  const std::string port = "COM" + std::to_string(com_number_);
   std::string message;
   if (identity_.Stable()) {
     // Look for the same device once a second.
     reconnect_.start();
-    message = what +
-              (identity_.kind == PortKind::kSimulator
-                   ? ": the simulator stopped. Vardolin reconnects by itself when " +
-                         identity_.Describe() + " is published again."
-                   : ": the device was unplugged or switched off. Vardolin reconnects by "
-                     "itself when " + identity_.Describe() + " is back.");
+    message = Fill(identity_.kind == PortKind::kSimulator
+                       ? Translate("Port",
+                                   "The connection to %1 (%2) was lost: the simulator "
+                                   "stopped. Vardolin reconnects by itself when %3 is "
+                                   "published again.")
+                       : Translate("Port",
+                                   "The connection to %1 (%2) was lost: the device was "
+                                   "unplugged or switched off. Vardolin reconnects by "
+                                   "itself when %3 is back."),
+                   {port, opened_device_, identity_.Describe()});
   } else {
-    message = what +
-              ". This device has no name that tells it apart from another device that may "
-              "take its place, so Vardolin does not reconnect by itself: close Vardolin and "
-              "start it again to choose the port.";
+    message = Fill(Translate("Port",
+                             "The connection to %1 (%2) was lost. This device has no name "
+                             "that tells it apart from another device that may take its "
+                             "place, so Vardolin does not reconnect by itself: close "
+                             "Vardolin and start it again to choose the port."),
+                   {port, opened_device_});
   }
   emit LinkLost(message);
 }

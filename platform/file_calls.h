@@ -18,9 +18,10 @@ namespace vardolin::files {
 
 // How a file is opened.
 enum class OpenFor {
-  kReading,    // an existing file, read only; never waits (a named pipe, a device)
-  kCreateNew,  // a new file for writing; fails with EEXIST when the name is taken
-  kAppend,     // an existing file, or a new one, written at its end only; never waits
+  kReading,       // an existing file, read only; never waits (a named pipe, a device)
+  kCreateNew,     // a new file for writing; fails with EEXIST when the name is taken
+  kAppend,        // an existing file, or a new one, written at its end only; never waits
+  kWriteInPlace,  // an existing file for writing over, as it is (not emptied, never created)
 };
 
 // A file descriptor, or -1 with errno.
@@ -29,6 +30,8 @@ int Open(const std::string& path, OpenFor how);
 long long Read(int fd, void* buffer, std::size_t size);
 // Bytes written (possibly fewer than asked), or -1 with errno.
 long long Write(int fd, const void* data, std::size_t size);
+// Cuts the file of `fd` to `size` bytes: 0, or -1 with errno.
+int Truncate(int fd, std::uintmax_t size);
 // Puts what was written on the disk: 0, or -1 with errno.
 int Sync(int fd);
 // 0, or -1 with errno (a write error may show only here).
@@ -36,12 +39,12 @@ int Close(int fd);
 
 // What a path or an open file is.
 struct Facts {
-  bool is_link = false;     // a symbolic link (only from LinkFacts)
+  bool is_link = false;  // a symbolic link (only from LinkFacts)
   bool is_folder = false;
   bool is_regular = false;  // a plain file; anything else is a device, a pipe, a socket
   std::uintmax_t size = 0;
-  unsigned mode = 0;        // the permission bits (POSIX; on Windows 0444 or 0666)
-  unsigned owner = 0;       // user and group (POSIX; 0 on Windows)
+  unsigned mode = 0;   // the permission bits (POSIX; on Windows 0444 or 0666)
+  unsigned owner = 0;  // user and group (POSIX; 0 on Windows)
   unsigned group = 0;
 };
 // 0, or -1 with errno. PathFacts follows links, LinkFacts does not.

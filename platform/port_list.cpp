@@ -1,5 +1,7 @@
 #include "platform/port_list.h"
 
+#include "platform/translate.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -92,12 +94,11 @@ bool IsHiddenCharacter(char32_t code) {
       {0xFEFF, 0xFEFF},    // zero-width no-break space, byte-order mark
       {0xFFF9, 0xFFFB},    // interlinear annotation
       {0x110BD, 0x110BD},  // Kaithi number sign
-      {0x110CD, 0x110CD},
-      {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
-      {0x1BCA0, 0x1BCA3},  // shorthand format controls
-      {0x1D173, 0x1D17A},  // musical symbol format controls
-      {0xE0001, 0xE0001},  // language tag
-      {0xE0020, 0xE007F},  // tags
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+      {0x1BCA0, 0x1BCA3},                      // shorthand format controls
+      {0x1D173, 0x1D17A},                      // musical symbol format controls
+      {0xE0001, 0xE0001},                      // language tag
+      {0xE0020, 0xE007F},                      // tags
   };
   for (const auto& [first, last] : kRanges) {
     if (code >= first && code <= last) return true;
@@ -199,14 +200,14 @@ bool SameDevice(const PortIdentity& opened, const PortIdentity& found) {
 }
 
 std::string EntryLabel(const PortEntry& entry) {
-  std::string label = "COM" + std::to_string(entry.number) + "  " +
-                      CleanDeviceText(entry.device, kMaxNameLength);
+  std::string label =
+      "COM" + std::to_string(entry.number) + "  " + CleanDeviceText(entry.device, kMaxNameLength);
   auto add = [&label](const std::string& part) {
     if (!part.empty()) label += "  " + part;
   };
   if (entry.identity.kind == PortKind::kSimulator) {
-    add("kestrune-sim " + CleanDeviceText(BaseName(entry.identity.simulator_link),
-                                          kMaxLinkNameShown));
+    add("kestrune-sim " +
+        CleanDeviceText(BaseName(entry.identity.simulator_link), kMaxLinkNameShown));
     return label;
   }
   const std::string manufacturer = CleanDeviceText(entry.manufacturer, kMaxTextShown);
@@ -217,8 +218,11 @@ std::string EntryLabel(const PortEntry& entry) {
   } else {
     add(product);
   }
-  if (entry.vendor_id && entry.product_id) add(Hex4(*entry.vendor_id) + ":" + Hex4(*entry.product_id));
-  if (!entry.serial_number.empty()) add("serial " + CleanDeviceText(entry.serial_number, kMaxTextShown));
+  if (entry.vendor_id && entry.product_id)
+    add(Hex4(*entry.vendor_id) + ":" + Hex4(*entry.product_id));
+  if (!entry.serial_number.empty())
+    add(Fill(Translate("Port", "serial %1"),
+             {CleanDeviceText(entry.serial_number, kMaxTextShown)}));
   if (!entry.identity.by_id.empty()) {
     add("by-id " + CleanDeviceText(BaseName(entry.identity.by_id), kMaxLinkNameShown));
   }
@@ -269,11 +273,10 @@ std::vector<PortEntry> PortRegistry::Scan() {
     std::erase_if(entries, [](const PortEntry& e) { return e.number < 1 || e.open_path.empty(); });
     std::sort(entries.begin(), entries.end(),
               [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const PortEntry& a, const PortEntry& b) {
-                                return a.number == b.number;
-                              }),
-                  entries.end());
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const PortEntry& a, const PortEntry& b) { return a.number == b.number; }),
+        entries.end());
     CapList(entries);
     for (const PortEntry& entry : entries) {
       std::erase_if(system_last_seen_,
@@ -312,11 +315,10 @@ std::vector<PortEntry> PortRegistry::Scan() {
   }
   std::sort(devices.begin(), devices.end(),
             [](const SerialDevice& a, const SerialDevice& b) { return a.path < b.path; });
-  devices.erase(std::unique(devices.begin(), devices.end(),
-                            [](const SerialDevice& a, const SerialDevice& b) {
-                              return a.path == b.path;
-                            }),
-                devices.end());
+  devices.erase(
+      std::unique(devices.begin(), devices.end(),
+                  [](const SerialDevice& a, const SerialDevice& b) { return a.path == b.path; }),
+      devices.end());
 
   // A serial number tells an adapter apart only when no other listed
   // device has the same one (the ports of a multi-port adapter share it).

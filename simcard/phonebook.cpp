@@ -78,7 +78,7 @@ void SimOperations::SavePhoneClick() {
   for (int step = 1; step <= kEntryCount; ++step) {
     run_->entries[step - 1].text = phonebook_.EntryText(step);
   }
-  Moved(1, "purging the SIM phonebook");
+  Moved(1, Translate("Report", "purging the SIM phonebook"));
   // Every entry then goes to the first free location, so the write relies on
   // the purge having emptied the phonebook.
   const std::uint64_t id = sender_.SendDirect(kPurgePhonebook);
@@ -107,7 +107,7 @@ void SimOperations::ButtonDeletePhoneClick() {
   StartRun(SequenceKind::kDeleteEntry, kDeleteEntrySteps);
   run_->target_index = index;
   run_->target_node = *node;
-  Moved(1, "deleting entry " + *node);
+  Moved(1, Fill(Translate("Report", "deleting entry %1"), {*node}));
   const std::uint64_t id = sender_.SendDirect(std::string(kDeleteEntryPrefix) + index);
   run_->target = {{}, StepState::kAwaiting, {}, id};
   sender_.Sleep(kDeleteToReadPauseMs);
@@ -115,12 +115,14 @@ void SimOperations::ButtonDeletePhoneClick() {
   phonebook_.ClearTree();
   state_.DeviceReady = false;
   state_.PhonebookDeletePending = true;
-  Moved(2, "reading the phonebook back");
+  Moved(2, Translate("Report", "reading the phonebook back"));
   run_->reading_back = true;
   SendReadPhonebook(false);
 }
 
-void SimOperations::EntryClick() { phonebook_.ClearTreeSelection(); }
+void SimOperations::EntryClick() {
+  phonebook_.ClearTreeSelection();
+}
 
 // +CPBR: <index>,"<number>",<type>,"<name>"
 // Cut in place at the first occurrence of each separator; a missing one
@@ -161,7 +163,7 @@ void SimOperations::PhonebookWriteStep() {
     PlannedEntry* planned = run_ ? &run_->entries[step - 1] : nullptr;
     if (planned) {
       *planned = {text, StepState::kAwaiting, {}, 0};
-      Moved(step + 1, "writing " + std::string(name));
+      Moved(step + 1, Fill(Translate("Report", "writing %1"), {name}));
     }
     std::uint64_t id = 0;
     if (text.empty()) {
@@ -177,8 +179,8 @@ void SimOperations::PhonebookWriteStep() {
       }
       id = sender_.Send(Command::kEntrySkip, kNoOperation);
     } else {
-      id = sender_.Send(Command::kEntryWrite, std::string(kWriteEntryPrefix) + text + ",,\"" +
-                                                  std::string(name) + "\"");
+      id = sender_.Send(Command::kEntryWrite,
+                        std::string(kWriteEntryPrefix) + text + ",,\"" + std::string(name) + "\"");
     }
     if (planned) {
       planned->id = id;
@@ -189,7 +191,7 @@ void SimOperations::PhonebookWriteStep() {
   state_.PhonebookWriting = false;
   sender_.Sleep(kWriteStepPauseMs);
   if (run_) {
-    Moved(kSavePhonebookSteps, "reading the phonebook back");
+    Moved(kSavePhonebookSteps, Translate("Report", "reading the phonebook back"));
     run_->reading_back = true;
   }
   SendReadPhonebook(true);

@@ -10,9 +10,9 @@ namespace vardolin {
 
 namespace {
 
-std::string T(const char* source) { return Translate("Report", source); }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 // The design captions of the slots' labels, without their colon.
 constexpr std::string_view kSlotCaptions[6] = {"credit/start", "SMS Lift1",  "SMS Lift2",
@@ -20,22 +20,32 @@ constexpr std::string_view kSlotCaptions[6] = {"credit/start", "SMS Lift1",  "SM
 
 std::string_view ControlOf(SequenceKind kind) {
   switch (kind) {
-    case SequenceKind::kSavePhonebook: return "SavePhone";
-    case SequenceKind::kDeleteEntry: return "ButtonDeletePhone";
-    case SequenceKind::kSaveSms: return "ButtonSaveSMS";
-    case SequenceKind::kDeleteSms: return "ButtonDeleteSMS";
+    case SequenceKind::kSavePhonebook:
+      return "SavePhone";
+    case SequenceKind::kDeleteEntry:
+      return "ButtonDeletePhone";
+    case SequenceKind::kSaveSms:
+      return "ButtonSaveSMS";
+    case SequenceKind::kDeleteSms:
+      return "ButtonDeleteSMS";
   }
   return "";
 }
 
 std::string_view ControlOf(Button button) {
   switch (button) {
-    case Button::kLoadPhonebook: return "LoadPHONE";
-    case Button::kSavePhonebook: return "SavePhone";
-    case Button::kDeleteEntry: return "ButtonDeletePhone";
-    case Button::kLoadSms: return "ButtonLoadSMS";
-    case Button::kSaveSms: return "ButtonSaveSMS";
-    case Button::kDeleteSms: return "ButtonDeleteSMS";
+    case Button::kLoadPhonebook:
+      return "LoadPHONE";
+    case Button::kSavePhonebook:
+      return "SavePhone";
+    case Button::kDeleteEntry:
+      return "ButtonDeletePhone";
+    case Button::kLoadSms:
+      return "ButtonLoadSMS";
+    case Button::kSaveSms:
+      return "ButtonSaveSMS";
+    case Button::kDeleteSms:
+      return "ButtonDeleteSMS";
   }
   return "";
 }
@@ -47,9 +57,10 @@ bool IsSlotSequence(SequenceKind kind) {
 // "MASTER3", "MASTER3 and TEST1", "MASTER3, TEST1 and 2 more".
 std::string ListOfNames(const std::vector<std::string>& names) {
   if (names.size() == 1) return names[0];
-  if (names.size() == 2) return Fill(T("%1 and %2"), {names[0], names[1]});
-  if (names.size() == 3) return Fill(T("%1, %2 and %3"), {names[0], names[1], names[2]});
-  return Fill(T("%1, %2 and %3 more"),
+  if (names.size() == 2) return Fill(Translate("Report", "%1 and %2"), {names[0], names[1]});
+  if (names.size() == 3)
+    return Fill(Translate("Report", "%1, %2 and %3"), {names[0], names[1], names[2]});
+  return Fill(Translate("Report", "%1, %2 and %3 more"),
               {names[0], names[1], std::to_string(names.size() - 2)});
 }
 
@@ -62,34 +73,48 @@ std::string WordItem(const ItemResult& item, SequenceKind kind, const ReportName
   switch (item.outcome) {
     case Outcome::kDone:
       if (kind == SequenceKind::kDeleteEntry || kind == SequenceKind::kDeleteSms) {
-        return Fill(T("%1: deleted"), {name});
+        return Fill(Translate("Report", "%1: deleted"), {name});
       }
-      return Fill(T("%1: written and read back (%2)"), {name, Quoted(sent)});
-    case Outcome::kLeftEmpty: return Fill(T("%1: empty, nothing written"), {name});
+      return Fill(Translate("Report", "%1: written and read back (%2)"), {name, Quoted(sent)});
+    case Outcome::kLeftEmpty:
+      return Fill(Translate("Report", "%1: empty, nothing written"), {name});
     case Outcome::kUnchecked:
-      return Fill(T("%1: sent, and the unit answered \"OK\"; not verified"), {name});
+      return Fill(Translate("Report", "%1: sent, and the unit answered \"OK\"; not verified"),
+                  {name});
     case Outcome::kRefused:
-      return Fill(T("%1: sent, and refused by the unit: %2"), {name, reason});
+      return Fill(Translate("Report", "%1: sent, and refused by the unit: %2"), {name, reason});
     case Outcome::kNoAnswer:
-      return Fill(T("%1: sent, and the unit never answered"), {name});
-    case Outcome::kNotSent: return Fill(T("%1: not sent: %2"), {name, reason});
+      return Fill(Translate("Report", "%1: sent, and the unit never answered"), {name});
+    case Outcome::kNotSent:
+      return Fill(Translate("Report", "%1: not sent: %2"), {name, reason});
     case Outcome::kDiffers:
-      return Fill(T("%1: the SIM holds %2 instead of %3"), {name, found, Quoted(sent)});
+      return Fill(Translate("Report", "%1: the SIM holds %2 instead of %3"),
+                  {name, found, Quoted(sent)});
     case Outcome::kMissing:
-      return Fill(T("%1: sent, and the unit answered \"OK\", but it is not on the SIM"), {name});
+      return Fill(
+          Translate("Report", "%1: sent, and the unit answered \"OK\", but it is not on the SIM"),
+          {name});
     case Outcome::kUnexpected:
-      return Fill(T("%1: the field is empty, but the SIM holds %2"), {name, found});
+      return Fill(Translate("Report", "%1: the field is empty, but the SIM holds %2"),
+                  {name, found});
     case Outcome::kStillThere:
-      if (!item.reason.empty() && item.reason != "no answer from the unit") {
-        return Fill(T("%1: still on the SIM (the unit answered %2)"), {name, reason});
+      if (!item.reason.empty() && item.reason != Translate("Report", "no answer from the unit")) {
+        return Fill(Translate("Report", "%1: still on the SIM (the unit answered %2)"),
+                    {name, reason});
       }
-      return Fill(T("%1: still on the SIM"), {name});
-    case Outcome::kMoved: return Fill(T("%1: stored at another index: %2"), {name, found});
-    case Outcome::kNotReached: return Fill(T("%1: not reached, nothing sent"), {name});
+      return Fill(Translate("Report", "%1: still on the SIM"), {name});
+    case Outcome::kMoved:
+      return Fill(Translate("Report", "%1: stored at another index: %2"), {name, found});
+    case Outcome::kNotReached:
+      return Fill(Translate("Report", "%1: not reached, nothing sent"), {name});
     case Outcome::kErased:
       return IsSlotSequence(kind)
-                 ? Fill(T("%1: deleted, and not written again: it is not on the SIM"), {name})
-                 : Fill(T("%1: erased by the purge, and not written again: it is not on the SIM"),
+                 ? Fill(Translate("Report",
+                                  "%1: deleted, and not written again: it is not on the SIM"),
+                        {name})
+                 : Fill(Translate(
+                            "Report",
+                            "%1: erased by the purge, and not written again: it is not on the SIM"),
                         {name});
   }
   return name;
@@ -126,7 +151,7 @@ std::string Headline(const SequenceReport& report, const ReportNames& names) {
   for (const Problem& problem : report.problems) {
     if (problem.kind == ProblemKind::kPurgeRefused ||
         problem.kind == ProblemKind::kPurgeUnanswered) {
-      return T("Nothing was written: the unit did not purge its phonebook.");
+      return Translate("Report", "Nothing was written: the unit did not purge its phonebook.");
     }
   }
   switch (report.kind) {
@@ -135,31 +160,35 @@ std::string Headline(const SequenceReport& report, const ReportNames& names) {
       if (!other.empty() || !absent.empty()) {
         std::vector<std::string> all = other;
         all.insert(all.end(), absent.begin(), absent.end());
-        return all.size() == 1 ? Fill(T("%1 is still on the SIM."), {all[0]})
-                               : Fill(T("%1 are still on the SIM."), {ListOfNames(all)});
+        return all.size() == 1
+                   ? Fill(Translate("Report", "%1 is still on the SIM."), {all[0]})
+                   : Fill(Translate("Report", "%1 are still on the SIM."), {ListOfNames(all)});
       }
       break;
     case SequenceKind::kSavePhonebook:
     case SequenceKind::kSaveSms: {
       std::string headline;
       if (!absent.empty()) {
-        headline = absent.size() == 1 ? Fill(T("%1 is not on the SIM."), {absent[0]})
-                                      : Fill(T("%1 are not on the SIM."), {ListOfNames(absent)});
+        headline = absent.size() == 1
+                       ? Fill(Translate("Report", "%1 is not on the SIM."), {absent[0]})
+                       : Fill(Translate("Report", "%1 are not on the SIM."), {ListOfNames(absent)});
       }
       if (!other.empty()) {
         if (!headline.empty()) headline += " ";
-        headline += other.size() == 1
-                        ? Fill(T("%1 is not on the SIM as the window shows it."), {other[0]})
-                        : Fill(T("%1 are not on the SIM as the window shows them."),
-                               {ListOfNames(other)});
+        headline +=
+            other.size() == 1
+                ? Fill(Translate("Report", "%1 is not on the SIM as the window shows it."),
+                       {other[0]})
+                : Fill(Translate("Report", "%1 are not on the SIM as the window shows them."),
+                       {ListOfNames(other)});
       }
       if (!headline.empty()) return headline;
       break;
     }
   }
-  if (!unchecked.empty()) return T("The unit did not let the result be checked.");
-  if (report.interrupted) return T("The sequence was interrupted.");
-  return T("The unit did not do all that was asked.");
+  if (!unchecked.empty()) return Translate("Report", "The unit did not let the result be checked.");
+  if (report.interrupted) return Translate("Report", "The sequence was interrupted.");
+  return Translate("Report", "The unit did not do all that was asked.");
 }
 
 }  // namespace
@@ -175,7 +204,8 @@ ReportNames DesignNames() {
           return std::string(kSlotCaptions[item.number - 1]);
         }
         return item.item;
-      case ItemKind::kLocation: return item.item;
+      case ItemKind::kLocation:
+        return item.item;
     }
     return item.item;
   };
@@ -203,45 +233,61 @@ std::string ButtonOf(SequenceKind kind, const ReportNames& names) {
 std::string WordProblem(const Problem& problem, SequenceKind kind, const ReportNames& names) {
   switch (problem.kind) {
     case ProblemKind::kInterrupted:
-      return Fill(T("interrupted at step %1 of %2 (%3): %4"),
+      return Fill(Translate("Report", "interrupted at step %1 of %2 (%3): %4"),
                   {std::to_string(problem.step), std::to_string(problem.steps), problem.doing,
                    problem.detail});
     case ProblemKind::kPurgeRefused:
-      return Fill(T("the unit refused to purge its phonebook (%1): nothing was written; the SIM "
+      return Fill(
+          Translate("Report",
+                    "the unit refused to purge its phonebook (%1): nothing was written; the SIM "
                     "phonebook is as it was"),
-                  {names.unit(problem.detail)});
+          {names.unit(problem.detail)});
     case ProblemKind::kPurgeUnanswered:
-      return Fill(T("the unit did not answer the purge of its phonebook: nothing was written; "
+      return Fill(
+          Translate("Report",
+                    "the unit did not answer the purge of its phonebook: nothing was written; "
                     "%1 shows what the SIM holds"),
-                  {names.button("LoadPHONE")});
+          {names.button("LoadPHONE")});
     case ProblemKind::kDeletionFailed: {
-      const std::string why = problem.detail.empty() ? T("the unit never answered")
-                                                     : names.unit(problem.detail);
+      const std::string why = problem.detail.empty()
+                                  ? Translate("Report", "the unit never answered")
+                                  : names.unit(problem.detail);
       const std::string from = names.slot(problem.number);
       if (problem.number == kSlotCount) {
-        return Fill(T("the message of %1 could not be deleted (%2): %1 was not written; its "
+        return Fill(
+            Translate("Report",
+                      "the message of %1 could not be deleted (%2): %1 was not written; its "
                       "message is as it was"),
-                    {from, why});
+            {from, why});
       }
-      return Fill(T("the message of %1 could not be deleted (%2): %1 to %3 were not written; "
+      return Fill(
+          Translate("Report",
+                    "the message of %1 could not be deleted (%2): %1 to %3 were not written; "
                     "their messages are as they were"),
-                  {from, why, names.slot(kSlotCount)});
+          {from, why, names.slot(kSlotCount)});
     }
     case ProblemKind::kSlotsNotWritten:
       if (problem.number == kSlotCount) {
-        return Fill(T("%1 was not written, so that it is not stored at another slot's index"),
-                    {names.slot(kSlotCount)});
+        return Fill(
+            Translate("Report",
+                      "%1 was not written, so that it is not stored at another slot's index"),
+            {names.slot(kSlotCount)});
       }
-      return Fill(T("%1 to %2 were not written, so that none is stored at another slot's index"),
-                  {names.slot(problem.number), names.slot(kSlotCount)});
+      return Fill(
+          Translate("Report",
+                    "%1 to %2 were not written, so that none is stored at another slot's index"),
+          {names.slot(problem.number), names.slot(kSlotCount)});
     case ProblemKind::kReadBackRefused:
-      return Fill(T("the unit refused the read-back (%1): nothing could be checked"),
-                  {names.unit(problem.detail)});
+      return Fill(
+          Translate("Report", "the unit refused the read-back (%1): nothing could be checked"),
+          {names.unit(problem.detail)});
     case ProblemKind::kReadBackUnanswered:
-      return T("the unit did not answer the read-back: nothing could be checked");
+      return Translate("Report", "the unit did not answer the read-back: nothing could be checked");
     case ProblemKind::kReadBackLooksWrong:
-      return Fill(T("the message list read back looked wrong (%1): nothing could be checked"),
-                  {problem.detail});
+      return Fill(
+          Translate("Report",
+                    "the message list read back looked wrong (%1): nothing could be checked"),
+          {problem.detail});
   }
   (void)kind;
   return {};
@@ -263,18 +309,18 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
   if (report.Clean()) {
     switch (report.kind) {
       case SequenceKind::kSavePhonebook:
-        words.summary = Fill(T("%1: all %2 entries read back as written."),
+        words.summary = Fill(Translate("Report", "%1: all %2 entries read back as written."),
                              {button, std::to_string(report.items.size())});
         break;
       case SequenceKind::kDeleteEntry:
-        words.summary = Fill(T("%1: the entry is gone from the SIM."), {button});
+        words.summary = Fill(Translate("Report", "%1: the entry is gone from the SIM."), {button});
         break;
       case SequenceKind::kSaveSms:
-        words.summary = Fill(T("%1: all %2 messages read back as written."),
+        words.summary = Fill(Translate("Report", "%1: all %2 messages read back as written."),
                              {button, std::to_string(report.items.size())});
         break;
       case SequenceKind::kDeleteSms:
-        words.summary = Fill(T("%1: messages 1 to 6 deleted."), {button});
+        words.summary = Fill(Translate("Report", "%1: messages 1 to 6 deleted."), {button});
         break;
     }
     words.headline = words.summary;
@@ -282,7 +328,7 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
   }
 
   words.headline = Headline(report, names);
-  words.summary = Fill(T("%1: %2 See the report."), {button, words.headline});
+  words.summary = Fill(Translate("Report", "%1: %2 See the report."), {button, words.headline});
 
   // What to do next.
   std::set<std::string> codes;
@@ -291,7 +337,8 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
     if (result.empty()) return;
     refused = true;
     const std::string meaning = ExplainResult(result);
-    if (!meaning.empty()) codes.insert(Fill(T("%1 means: %2."), {names.unit(result), meaning}));
+    if (!meaning.empty())
+      codes.insert(Fill(Translate("Report", "%1 means: %2."), {names.unit(result), meaning}));
     sim_trouble = sim_trouble || IsSimProblem(result);
     memory_full = memory_full || IsMemoryFull(result);
   };
@@ -300,7 +347,8 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
     if (item.outcome == Outcome::kNoAnswer) unanswered = true;
   }
   for (const Problem& problem : report.problems) {
-    if (problem.kind == ProblemKind::kPurgeRefused || problem.kind == ProblemKind::kReadBackRefused ||
+    if (problem.kind == ProblemKind::kPurgeRefused ||
+        problem.kind == ProblemKind::kReadBackRefused ||
         (problem.kind == ProblemKind::kDeletionFailed && !problem.detail.empty())) {
       note_result(problem.detail);
     }
@@ -312,21 +360,29 @@ ReportWording WordReport(const SequenceReport& report, const ReportNames& names)
   }
   words.advice.insert(words.advice.end(), codes.begin(), codes.end());
   if (sim_trouble) {
-    words.advice.push_back(T("Check the SIM card in the unit: it must be in place, and need no "
-                             "PIN."));
+    words.advice.push_back(
+        Translate("Report",
+                  "Check the SIM card in the unit: it must be in place, and need no "
+                  "PIN."));
   }
   if (memory_full) {
-    words.advice.push_back(T("The SIM's memory is full: delete what is not needed, then try "
-                             "again."));
+    words.advice.push_back(
+        Translate("Report",
+                  "The SIM's memory is full: delete what is not needed, then try "
+                  "again."));
   }
   if (unanswered) {
-    words.advice.push_back(T("The unit did not answer every command: check the cable and the "
-                             "unit's power."));
+    words.advice.push_back(
+        Translate("Report",
+                  "The unit did not answer every command: check the cable and the "
+                  "unit's power."));
   }
   if (bad > 0 || refused || unanswered || report.interrupted) {
-    words.advice.push_back(Fill(T("Press %1 again; if the same happens again, note this report "
-                                  "for the service."),
-                                {button}));
+    words.advice.push_back(
+        Fill(Translate("Report",
+                       "Press %1 again; if the same happens again, note this report "
+                       "for the service."),
+             {button}));
   }
   return words;
 }
@@ -338,35 +394,37 @@ std::string WordProgress(const SequenceProgress& progress, const ReportNames& na
   switch (progress.kind) {
     case SequenceKind::kSavePhonebook:
       if (step <= 1) {
-        doing = T("emptying the SIM phonebook");
+        doing = Translate("Report", "emptying the SIM phonebook");
       } else if (step <= kEntryCount + 1) {
         ItemResult entry;
         entry.kind = ItemKind::kEntry;
         entry.number = step - 1;
         entry.item = std::string(kEntryNames[step - 2]);
-        doing = Fill(T("writing %1"), {names.item(entry)});
+        doing = Fill(Translate("Report", "writing %1"), {names.item(entry)});
       } else {
-        doing = T("checking what the SIM holds");
+        doing = Translate("Report", "checking what the SIM holds");
       }
       break;
     case SequenceKind::kDeleteEntry:
-      doing = step <= 1 ? T("deleting the entry") : T("checking what the SIM holds");
+      doing = step <= 1 ? Translate("Report", "deleting the entry")
+                        : Translate("Report", "checking what the SIM holds");
       break;
     case SequenceKind::kSaveSms:
     case SequenceKind::kDeleteSms:
       if (step <= kSlotCount) {
-        doing = Fill(T("deleting the message of %1"), {names.slot(step)});
+        doing = Fill(Translate("Report", "deleting the message of %1"), {names.slot(step)});
       } else if (progress.kind == SequenceKind::kSaveSms && step <= 2 * kSlotCount) {
-        doing = Fill(T("writing %1"), {names.slot(step - kSlotCount)});
+        doing = Fill(Translate("Report", "writing %1"), {names.slot(step - kSlotCount)});
       } else {
-        doing = T("checking what the SIM holds");
+        doing = Translate("Report", "checking what the SIM holds");
       }
       break;
   }
-  std::string text = Fill(T("%1: step %2 of %3, %4"), {button, std::to_string(step),
-                                                        std::to_string(progress.steps), doing});
+  std::string text = Fill(Translate("Report", "%1: step %2 of %3, %4"),
+                          {button, std::to_string(step), std::to_string(progress.steps), doing});
   if (!progress.waiting_for.empty()) {
-    text += Fill(T("; waiting %1 s for the unit to answer"), {std::to_string(kStallTicks)});
+    text += Fill(Translate("Report", "; waiting %1 s for the unit to answer"),
+                 {std::to_string(kStallTicks)});
   }
   return text;
 }
@@ -375,18 +433,23 @@ std::string WordIgnored(Button button, IgnoredBecause why, const ReportNames& na
   const std::string caption = names.button(ControlOf(button));
   switch (why) {
     case IgnoredBecause::kNoPort:
-      return Fill(T("%1: no port is open."), {caption});
+      return Fill(Translate("Report", "%1: no port is open."), {caption});
     case IgnoredBecause::kUnitBusy:
-      return Fill(T("%1: the unit has not answered yet; try again in a moment."), {caption});
-    case IgnoredBecause::kSequenceRuns:
-      return Fill(T("%1: another sequence is still running; wait for its end."), {caption});
-    case IgnoredBecause::kReadRuns:
-      return Fill(T("%1: the unit is still sending what it was asked; wait for its end."),
+      return Fill(Translate("Report", "%1: the unit has not answered yet; try again in a moment."),
                   {caption});
+    case IgnoredBecause::kSequenceRuns:
+      return Fill(Translate("Report", "%1: another sequence is still running; wait for its end."),
+                  {caption});
+    case IgnoredBecause::kReadRuns:
+      return Fill(
+          Translate("Report", "%1: the unit is still sending what it was asked; wait for its end."),
+          {caption});
     case IgnoredBecause::kNothingSelected:
-      return Fill(T("%1: choose the entry to delete in the list first."), {caption});
+      return Fill(Translate("Report", "%1: choose the entry to delete in the list first."),
+                  {caption});
     case IgnoredBecause::kNotALocation:
-      return Fill(T("%1: that line of the list names no entry of the SIM."), {caption});
+      return Fill(Translate("Report", "%1: that line of the list names no entry of the SIM."),
+                  {caption});
   }
   return caption;
 }

@@ -31,8 +31,7 @@ bool IsSendableNumber(std::string_view text) {
 
 bool SimOperations::WriteSequenceBusy() const {
   return state_.PhonebookWriting || state_.SmsDeleting || state_.SmsWritePending ||
-         state_.PhonebookDeletePending ||
-         (run_ && run_->reading_back && ReadRuns());
+         state_.PhonebookDeletePending || (run_ && run_->reading_back && ReadRuns());
 }
 
 void SimOperations::StartRun(SequenceKind kind, int steps) {
@@ -67,8 +66,8 @@ void SimOperations::Tick() {
   if (++run_->still_ticks != kStallTicks) return;
   // What the unit has not answered: the oldest command still waiting (a
   // supervision question sent since does not hide it).
-  const std::string waiting = state_.Awaited.empty() ? sender_.last_sent()
-                                                      : state_.Awaited.front().text;
+  const std::string waiting =
+      state_.Awaited.empty() ? sender_.last_sent() : state_.Awaited.front().text;
   sequences_.ShowProgress({run_->kind, run_->step, run_->steps, run_->doing, Readable(waiting)});
 }
 
@@ -78,23 +77,23 @@ SequenceReport SimOperations::Report(bool read_back) const {
   report.problems = run_->problems;
   switch (run_->kind) {
     case SequenceKind::kSavePhonebook:
-      report.items = CheckPhonebook(run_->entries,
-                                    read_back ? std::optional(last_read_) : std::nullopt,
-                                    run_->purge.state == StepState::kAnswered);
+      report.items =
+          CheckPhonebook(run_->entries, read_back ? std::optional(last_read_) : std::nullopt,
+                         run_->purge.state == StepState::kAnswered);
       break;
     case SequenceKind::kDeleteEntry:
-      report.items = {CheckDeletedEntry(run_->target_index, run_->target_node,
-                                        run_->target.state, run_->target.reason,
+      report.items = {CheckDeletedEntry(run_->target_index, run_->target_node, run_->target.state,
+                                        run_->target.reason,
                                         read_back ? std::optional(last_read_) : std::nullopt)};
       break;
     case SequenceKind::kSaveSms:
-      report.items = CheckSmsSlots(run_->slot_plan,
-                                   read_back ? std::optional(last_listing_) : std::nullopt,
-                                   run_->deletions);
+      report.items =
+          CheckSmsSlots(run_->slot_plan, read_back ? std::optional(last_listing_) : std::nullopt,
+                        run_->deletions);
       break;
     case SequenceKind::kDeleteSms:
-      report.items = CheckSmsDeletions(run_->deletions, read_back ? std::optional(last_listing_)
-                                                                  : std::nullopt);
+      report.items = CheckSmsDeletions(run_->deletions,
+                                       read_back ? std::optional(last_listing_) : std::nullopt);
       break;
   }
   return report;
@@ -177,7 +176,9 @@ void SimOperations::CommandAnsweredLate(const AwaitedCommand& command, std::stri
 namespace {
 // 3GPP TS 27.005: "+CMS ERROR: 321", invalid memory index. Some modules
 // answer a deletion of a free index so: the index is free all the same.
-bool IsFreeIndexRefusal(std::string_view reason) { return reason == "+CMS ERROR: 321"; }
+bool IsFreeIndexRefusal(std::string_view reason) {
+  return reason == "+CMS ERROR: 321";
+}
 }  // namespace
 
 Refusal SimOperations::TakeRefusal(const AwaitedCommand& refused) {
@@ -185,7 +186,7 @@ Refusal SimOperations::TakeRefusal(const AwaitedCommand& refused) {
 }
 
 Refusal SimOperations::CommandLost(const AwaitedCommand& command) {
-  return StepFailed(command, StepState::kNoAnswer, "no answer from the unit");
+  return StepFailed(command, StepState::kNoAnswer, Translate("Report", "no answer from the unit"));
 }
 
 Refusal SimOperations::StepFailed(const AwaitedCommand& command, StepState state,
@@ -280,7 +281,7 @@ Refusal SimOperations::StopWritePhase(int slot) {
   if (run_) {
     // The unit would store the next slot at this one's index.
     if (slot < kSlotCount) run_->problems.push_back({ProblemKind::kSlotsNotWritten, slot + 1});
-    Moved(kSaveSmsSteps, "reading the messages back");
+    Moved(kSaveSmsSteps, Translate("Report", "reading the messages back"));
     run_->reading_back = true;
   }
   SendListSms(true, false);

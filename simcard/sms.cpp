@@ -11,9 +11,11 @@
 namespace vardolin {
 
 namespace {
-bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
+bool IsSlot(int n) {
+  return n >= 1 && n <= kSlotCount;
+}
 
-constexpr int kFirstWriteStep = 7;   // the step number of slot 1's write
+constexpr int kFirstWriteStep = 7;  // the step number of slot 1's write
 }  // namespace
 
 void SimOperations::EmptySlots() {
@@ -88,7 +90,7 @@ void SimOperations::ButtonSaveSMSClick() {
   state_.StepIndex = 1;
   write_limit_ = kSlotCount;
   StartRun(SequenceKind::kSaveSms, kSaveSmsSteps);
-  Moved(1, "deleting message 1");
+  Moved(1, Fill(Translate("Report", "deleting message %1"), {"1"}));
   const std::uint64_t id = sender_.SendDirect(std::string(kDeleteSmsPrefix) + "1");
   run_->deletions[0] = {StepState::kAwaiting, {}, id};
   run_->current = id;
@@ -103,7 +105,7 @@ void SimOperations::ButtonDeleteSMSClick() {
   EmptySlots();
   state_.StepIndex = 1;
   StartRun(SequenceKind::kDeleteSms, kDeleteSmsSteps);
-  Moved(1, "deleting message 1");
+  Moved(1, Fill(Translate("Report", "deleting message %1"), {"1"}));
   const std::uint64_t id = sender_.SendDirect(std::string(kDeleteSmsPrefix) + "1");
   run_->deletions[0] = {StepState::kAwaiting, {}, id};
   run_->current = id;
@@ -114,7 +116,8 @@ void SimOperations::SmsDeleteStep() {
   ++state_.StepIndex;
   if (state_.StepIndex < 7) {
     if (run_ && IsSlot(state_.StepIndex)) {
-      Moved(state_.StepIndex, "deleting message " + std::to_string(state_.StepIndex));
+      Moved(state_.StepIndex,
+            Fill(Translate("Report", "deleting message %1"), {std::to_string(state_.StepIndex)}));
     }
     const std::uint64_t id = sender_.Send(
         Command::kSmsDelete, std::string(kDeleteSmsPrefix) + std::to_string(state_.StepIndex));
@@ -133,7 +136,7 @@ void SimOperations::SmsDeleteStep() {
     // Delele SMSs ends with a list that shows what is left: a unit that
     // answers "OK" to a deletion it did not make cannot pass for done.
     if (run_ && run_->kind == SequenceKind::kDeleteSms) {
-      Moved(kDeleteSmsSteps, "checking what is left");
+      Moved(kDeleteSmsSteps, Translate("Report", "checking what is left"));
       run_->reading_back = true;
       SendListSms(false);
     }
@@ -145,9 +148,10 @@ void SimOperations::WriteSlotsFrom(int slot, bool first) {
     state_.StepIndex = slot;
     std::string recipient = sms_.Recipient(slot);
     if (run_) {
-      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kAwaiting, {},
-                                   std::nullopt, 0};
-      Moved(kFirstWriteStep + slot - 1, "writing slot " + std::to_string(slot));
+      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kAwaiting,
+                                   {},        std::nullopt,    0};
+      Moved(kFirstWriteStep + slot - 1,
+            Fill(Translate("Report", "writing slot %1"), {std::to_string(slot)}));
     }
     // A recipient that cannot be sent as one argument goes out as an empty
     // slot does (no recipient, no text): the slot keeps its index, so every
@@ -177,7 +181,7 @@ void SimOperations::WriteSlotsFrom(int slot, bool first) {
   state_.SmsWritePending = false;
   if (whole) EmptySlots();
   if (run_) {
-    Moved(kSaveSmsSteps, "reading the messages back");
+    Moved(kSaveSmsSteps, Translate("Report", "reading the messages back"));
     run_->reading_back = true;
   }
   SendListSms(true, whole);
@@ -213,8 +217,9 @@ void SimOperations::AnswerTextPrompt() {
   state_.SmsPromptAwaited = false;
   PlannedSlot* planned = run_ ? &run_->slot_plan[state_.StepIndex - 1] : nullptr;
   // A slot whose recipient could not be sent goes out empty altogether.
-  const std::string text =
-      planned && planned->state == StepState::kNotSent ? std::string() : sms_.Text(state_.StepIndex);
+  const std::string text = planned && planned->state == StepState::kNotSent
+                               ? std::string()
+                               : sms_.Text(state_.StepIndex);
   if (planned) planned->text = text;
   sender_.Send(Command::kPromptReply, text);
   state_.SmsStoreAwaited = true;

@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -27,6 +26,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "data/data_file.h"
 #include "platform/error.h"
 #include "platform/guard.h"
 
@@ -415,26 +415,26 @@ MonitorView::MonitorView(QWidget* parent) : QAbstractScrollArea(parent), clock_(
     addAction(action);
     return action;
   };
-  copy_ = make(QStringLiteral("&Copy"), QKeySequence::Copy);
+  copy_ = make(tr("&Copy"), QKeySequence::Copy);
   connect(copy_, &QAction::triggered, this, [this] { Guarded([this] { Copy(); }); });
-  select_all_ = make(QStringLiteral("Select &All"), QKeySequence::SelectAll);
+  select_all_ = make(tr("Select &All"), QKeySequence::SelectAll);
   connect(select_all_, &QAction::triggered, this, [this] { SelectAll(); });
-  find_ = make(QStringLiteral(u"&Find\u2026"), QKeySequence::Find);
+  find_ = make(tr("&Find…"), QKeySequence::Find);
   connect(find_, &QAction::triggered, this, [this] { OpenFind(); });
-  find_next_ = make(QStringLiteral("Find next"), QKeySequence::FindNext);
+  find_next_ = make(tr("Find next"), QKeySequence::FindNext);
   connect(find_next_, &QAction::triggered, this, [this] {
     if (!last_find_.isEmpty()) FindNext(last_find_, true);
   });
-  find_previous_ = make(QStringLiteral("Find previous"), QKeySequence::FindPrevious);
+  find_previous_ = make(tr("Find previous"), QKeySequence::FindPrevious);
   connect(find_previous_, &QAction::triggered, this, [this] {
     if (!last_find_.isEmpty()) FindNext(last_find_, false);
   });
-  save_ = make(QStringLiteral(u"&Save log as\u2026"), QKeySequence::Save);
+  save_ = make(tr("&Save log as…"), QKeySequence::Save);
   connect(save_, &QAction::triggered, this, [this] { SaveLogAs(); });
-  show_times_action_ = make(QStringLiteral("Show &times"), QKeySequence());
+  show_times_action_ = make(tr("Show &times"), QKeySequence());
   show_times_action_->setCheckable(true);
   connect(show_times_action_, &QAction::toggled, this, [this](bool on) { SetShowTimes(on); });
-  show_sent_action_ = make(QStringLiteral("Show sent co&mmands"), QKeySequence());
+  show_sent_action_ = make(tr("Show sent co&mmands"), QKeySequence());
   show_sent_action_->setCheckable(true);
   connect(show_sent_action_, &QAction::toggled, this, [this](bool on) { SetShowSent(on); });
   UpdateActions();
@@ -554,6 +554,26 @@ QString MonitorView::RowText(std::size_t row) const {
   text.append(code_page_.Decode(ShownBytes(entry)));
   if (entry.direction == LogDirection::kNote) text.append(QLatin1Char(']'));
   return text;
+}
+
+QString MonitorView::SpokenRowText(std::size_t row) const {
+  const LogEntry entry = log_.At(EntryOfRow(row));
+  QString text;
+  if (show_times_) {
+    std::string time;
+    time_format_.Append(entry.time_ms, false, time);
+    text = QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())) + u' ';
+  }
+  const QString shown = code_page_.Decode(ShownBytes(entry));
+  switch (entry.direction) {
+    case LogDirection::kReceived:
+      return text + tr("received: %1").arg(shown);
+    case LogDirection::kSent:
+      return text + tr("sent: %1").arg(shown);
+    case LogDirection::kNote:
+      return text + tr("note: %1").arg(shown);
+  }
+  return text + shown;
 }
 
 int MonitorView::RowPitch() const {
@@ -864,20 +884,22 @@ void MonitorView::OpenFind() {
   if (!find_dialog_) {
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("MonitorFind"));
-    dialog->setWindowTitle(QStringLiteral("Find"));
+    dialog->setWindowTitle(tr("Find"));
     find_text_ = new QLineEdit(dialog);
     find_text_->setObjectName(QStringLiteral("findText"));
-    auto* next = new QPushButton(QStringLiteral("Find &next"), dialog);
+    auto* next = new QPushButton(tr("Find &next"), dialog);
     next->setObjectName(QStringLiteral("findNext"));
     next->setDefault(true);
-    auto* previous = new QPushButton(QStringLiteral("Find &previous"), dialog);
+    auto* previous = new QPushButton(tr("Find &previous"), dialog);
     previous->setObjectName(QStringLiteral("findPrevious"));
-    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+    auto* close = new QPushButton(tr("Close"), dialog);
     find_status_ = new QLabel(dialog);
     find_status_->setObjectName(QStringLiteral("findStatus"));
     auto* layout = new QVBoxLayout(dialog);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Find:"), dialog));
+    auto* label = new QLabel(tr("&Find:"), dialog);
+    label->setBuddy(find_text_);
+    row->addWidget(label);
     row->addWidget(find_text_);
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;
@@ -888,7 +910,7 @@ void MonitorView::OpenFind() {
     layout->addWidget(find_status_);
     const auto search = [this](bool forward) {
       const bool found = FindNext(find_text_->text(), forward);
-      find_status_->setText(found ? QString() : QStringLiteral("Not found"));
+      find_status_->setText(found ? QString() : tr("Not found"));
     };
     connect(next, &QPushButton::clicked, this, [search] { search(true); });
     connect(previous, &QPushButton::clicked, this, [search] { search(false); });
@@ -935,12 +957,9 @@ void MonitorView::AppendRowUtf8(std::size_t entry, bool with_date, std::string& 
 }
 
 void MonitorView::SaveTo(const QString& path) {
-  QSaveFile file(path);
-  const auto fail = [&file, &path]() {
-    throw Error("The log could not be saved to " + QDir::toNativeSeparators(path).toStdString() +
-                ": " + file.errorString().toStdString());
-  };
-  if (!file.open(QIODevice::WriteOnly)) fail();
+  // Saved as the data file is, and a failure told in the same words.
+  const QByteArray name = QFile::encodeName(path);
+  FileReplacement file(std::string(name.constData(), static_cast<std::size_t>(name.size())));
 
   std::string out;
   out.reserve(1 << 20);
@@ -992,28 +1011,23 @@ void MonitorView::SaveTo(const QString& path) {
   for (std::size_t row = 0; row < rows; ++row) {
     AppendRowUtf8(EntryOfRow(row), true, out);
     if (out.size() >= (1u << 20)) {
-      if (file.write(out.data(), static_cast<qint64>(out.size())) !=
-          static_cast<qint64>(out.size())) {
-        fail();
-      }
+      file.Write(out);
       out.clear();
     }
   }
-  if (file.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size())) {
-    fail();
-  }
-  if (!file.commit()) fail();
+  file.Write(out);
+  file.Commit();
 }
 
 void MonitorView::SaveLogAs() {
   Guarded([this] {
     QPointer<MonitorView> self(this);
-    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Save log as"));
+    QPointer<QFileDialog> dialog = new QFileDialog(this, tr("Save log as"));
     dialog->setObjectName(QStringLiteral("MonitorSaveDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    dialog->setNameFilters({tr("Text files (*.txt)"), tr("All files (*)")});
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     dialog->setDirectory(save_folder_.isEmpty() ? QDir::homePath() : save_folder_);
     dialog->selectFile(QStringLiteral("vardolin-log-") +

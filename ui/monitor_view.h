@@ -143,6 +143,10 @@ class MonitorView : public QAbstractScrollArea {
   std::size_t RowCount() const;
   // A row's text as shown and copied.
   QString RowText(std::size_t row) const;
+  // What a row holds, for a screen reader: its time when times are shown,
+  // whether it came from the unit, was sent or is the program's note, and
+  // its text.
+  QString SpokenRowText(std::size_t row) const;
   std::size_t FirstVisibleRow() const;
   // Rows that fit the view whole.
   int VisibleRows() const;

@@ -23,7 +23,8 @@ ReportDialog::ReportDialog(const ReportWording& words, QWidget* parent) : QDialo
   const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size));
   icon->setAlignment(Qt::AlignTop);
-  auto* headline = new QLabel(headline_, this);
+  // "&&": with its buddy the label would take a single "&" for a mnemonic.
+  auto* headline = new QLabel(QString(headline_).replace(u'&', QStringLiteral("&&")), this);
   headline->setObjectName(QStringLiteral("ReportHeadline"));
   headline->setTextFormat(Qt::PlainText);
   headline->setWordWrap(true);
@@ -39,10 +40,13 @@ ReportDialog::ReportDialog(const ReportWording& words, QWidget* parent) : QDialo
   for (const std::string& line : words.lines) text += QString::fromStdString(line) + u'\n';
   if (!words.advice.empty()) {
     text += u'\n' + tr("What to do:") + u'\n';
-    for (const std::string& line : words.advice) text += QStringLiteral("- ") + QString::fromStdString(line) + u'\n';
+    for (const std::string& line : words.advice)
+      text += QStringLiteral("- ") + QString::fromStdString(line) + u'\n';
   }
   text_->setPlainText(text.trimmed());
   text_->setMinimumSize(420, 120);
+  // A screen reader names the report's text by its headline.
+  headline->setBuddy(text_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -59,7 +63,11 @@ ReportDialog::ReportDialog(const ReportWording& words, QWidget* parent) : QDialo
   text_->setFocus();
 }
 
-QString ReportDialog::Headline() const { return headline_; }
-QString ReportDialog::Text() const { return text_->toPlainText(); }
+QString ReportDialog::Headline() const {
+  return headline_;
+}
+QString ReportDialog::Text() const {
+  return text_->toPlainText();
+}
 
 }  // namespace vardolin

@@ -26,14 +26,14 @@
 
 #include "data/input_filters.h"
 #include "link/device_link.h"
-#include "simcard/report_wording.h"
-#include "simcard/unit_engine.h"
 #include "link/link_state.h"
 #include "link/surfaces.h"
 #include "platform/error.h"
 #include "platform/serial_port.h"
+#include "simcard/report_wording.h"
 #include "simcard/sim_operations.h"
 #include "simcard/surfaces.h"
+#include "simcard/unit_engine.h"
 #include "ui/controls.h"
 #include "ui/monitor_view.h"
 
@@ -305,6 +305,7 @@ class TForm1 : public QWidget,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -325,7 +326,18 @@ class TForm1 : public QWidget,
   void BuildMonitorPage();
   void BindEvents();
   void SetFocusOrder();
+  // Labels name the control beside them (and take its mnemonic there).
+  void SetBuddies();
+  // Names for a screen reader, from the captions as they stand.
+  void UpdateAccessibleNames();
+  // A tab caption cut to its tab is that tab's tool tip.
+  void UpdateTabTips();
 
+ public:
+  // Whether the tab's caption is cut (its whole text is the tab's tool tip).
+  bool CaptionCut(QTabWidget* pages, int index) const;
+
+ private:
   // The change handler shared by the 29 value edits.
   void FilterValueEdit(QLineEdit* edit, FilterKind filter);
 
@@ -362,6 +374,15 @@ class TForm1 : public QWidget,
   std::array<std::optional<SequenceReport>, 4> last_reports_{};
   std::optional<SequenceReport> last_report_;
   bool values_locked_ = false;
+  bool focus_shown_ = false;
+  // Says what a window with Moni unchecked waits for, once the synchro bar
+  // has been empty for kMoniHintTicks ticks; gone when the bar is refilled.
+  void UpdateMoniHint();
+  static constexpr int kMoniHintTicks = 3;
+  int empty_ticks_ = 0;
+  bool moni_hint_shown_ = false;
+  QString status_text_;         // the whole text beside the page tabs
+  QString status_before_hint_;  // what it said before the hint about Moni
   std::function<void()> on_close_;
 
   // The data file last chosen in each dialog during this run (empty before

@@ -38,15 +38,30 @@ int Open(const std::string& path, OpenFor how) {
       if (fd >= 0) ::fcntl(fd, F_SETFL, O_APPEND);
       return fd;
     }
+    case OpenFor::kWriteInPlace:
+      // Non-blocking for the same reason; the caller has made sure it is a
+      // regular file, where the flag changes nothing.
+      return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   }
   errno = EINVAL;
   return -1;
 }
 
-long long Read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
-long long Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
-int Sync(int fd) { return ::fsync(fd); }
-int Close(int fd) { return ::close(fd); }
+long long Read(int fd, void* buffer, std::size_t size) {
+  return ::read(fd, buffer, size);
+}
+long long Write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+int Truncate(int fd, std::uintmax_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size));
+}
+int Sync(int fd) {
+  return ::fsync(fd);
+}
+int Close(int fd) {
+  return ::close(fd);
+}
 
 int OpenFacts(int fd, Facts& facts) {
   struct stat info {};
@@ -73,7 +88,9 @@ bool MayWrite(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-bool MayCreateIn(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+bool MayCreateIn(const std::string& folder) {
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 std::string RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
@@ -85,7 +102,9 @@ int Replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
-int Remove(const std::string& path) { return ::unlink(path.c_str()); }
+int Remove(const std::string& path) {
+  return ::unlink(path.c_str());
+}
 
 int TakeOwnerAndMode(int fd, const Facts& old) {
   // The owner first: a change of owner clears set-id bits. An ordinary user
@@ -118,9 +137,15 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+unsigned long ProcessId() {
+  return static_cast<unsigned long>(::getpid());
+}
 
-std::string PathText(const std::filesystem::path& path) { return path.string(); }
-std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::path(utf8); }
+std::string PathText(const std::filesystem::path& path) {
+  return path.string();
+}
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(utf8);
+}
 
 }  // namespace vardolin::files

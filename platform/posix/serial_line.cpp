@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/posix/open_failure.h"
 #include "platform/serial_line.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 
@@ -73,49 +74,71 @@ DeviceAccess DeviceAccessOf(const std::string& device) {
 std::string OpenFailureMessage(const std::string& port_name, const std::string& device,
                                QSerialPort::SerialPortError error, int saved_errno,
                                const DeviceAccess& access) {
-  const std::string what = port_name + " (" + device + ")";
+  const auto T = [&](const char* text) { return Fill(text, {port_name, device}); };
   // QSerialPort reports a lock file held by another program as a
   // permission error, with no telling errno: the device's mode, which lets
   // this user in, tells it apart.
   if (saved_errno == EBUSY || (error == QSerialPort::PermissionError && access.user_may_use)) {
-    return "Cannot open " + what +
-           ": the port is busy. Another program (a terminal program or a modem manager) holds "
-           "it; close that program and try again.";
+    return T(Translate("Port",
+                       "Cannot open %1 (%2): the port is busy. Another program (a terminal "
+                       "program or a modem manager) holds it; close that program and try "
+                       "again.")
+                 .c_str());
   }
   if (error == QSerialPort::PermissionError || saved_errno == EACCES || saved_errno == EPERM) {
-    const std::string denied = "Cannot open " + what + ": permission denied. ";
-    const std::string look = "Check the device's owner, group and mode with \"ls -l " + device +
-                             "\": a udev rule or another program may have changed them.";
+    const std::string denied =
+        T(Translate("Port", "Cannot open %1 (%2): permission denied.").c_str());
+    const std::string look =
+        T(Translate("Port",
+                    "Check the device's owner, group and mode with \"ls -l %2\": a udev "
+                    "rule or another program may have changed them.")
+              .c_str());
     if (!access.group.empty() && !access.group_is_root && access.group_may_use &&
         !access.session_has_group) {
       if (access.account_has_group) {
-        return denied + "Your user was added to the device's group " + access.group +
-               ", but this login session started before that: log out and in again.";
+        return denied + " " +
+               Fill(Translate("Port",
+                              "Your user was added to the device's group %1, but this "
+                              "login session started before that: log out and in again."),
+                    {access.group});
       }
-      return denied + "The device belongs to the group " + access.group +
-             ". Add your user to it once with \"sudo usermod -aG " + access.group +
-             " $USER\", then log out and in again.";
+      return denied + " " +
+             Fill(Translate("Port",
+                            "The device belongs to the group %1. Add your user to it once "
+                            "with \"sudo usermod -aG %1 $USER\", then log out and in "
+                            "again."),
+                  {access.group});
     }
     if (access.session_has_group && access.group_may_use) {
-      return denied + "Your user already has the device's group, so something else refuses "
-                      "the access. " + look +
-             " A security module (AppArmor, SELinux) may also block it.";
+      return denied + " " +
+             Translate("Port",
+                       "Your user already has the device's group, so something else "
+                       "refuses the access.") +
+             " " + look + " " +
+             Translate("Port", "A security module (AppArmor, SELinux) may also block it.");
     }
     if (access.group_is_root) {
-      return denied + "The device belongs to root alone, so no group of yours opens it. " + look;
+      return denied + " " +
+             Translate("Port", "The device belongs to root alone, so no group of yours opens it.") +
+             " " + look;
     }
     if (!access.group.empty() && !access.group_may_use) {
-      return denied + "The device's group may not read and write it. " + look;
+      return denied + " " + Translate("Port", "The device's group may not read and write it.") +
+             " " + look;
     }
-    return denied + look;
+    return denied + " " + look;
   }
   if (error == QSerialPort::DeviceNotFoundError || saved_errno == ENOENT || saved_errno == ENODEV ||
       saved_errno == ENXIO) {
-    return "Cannot open " + what +
-           ": the device is gone. Check that the USB serial adapter is plugged in.";
+    return T(Translate("Port",
+                       "Cannot open %1 (%2): the device is gone. Check that the USB serial "
+                       "adapter is plugged in.")
+                 .c_str());
   }
-  return "Cannot open " + what + ": " +
-         (saved_errno != 0 ? std::string(std::strerror(saved_errno)) : "unknown error") + ".";
+  return Fill(Translate("Port", "Cannot open %1 (%2): %3."),
+              {port_name, device,
+               saved_errno != 0 ? std::string(std::strerror(saved_errno))
+                                : Translate("Port", "unknown error")});
 }
 
 namespace {
@@ -187,8 +210,8 @@ void PosixSerialLine::Open(const PortEntry& entry) {
     const auto error = serial_.error();
     serial_.clearError();
     serial_.close();
-    throw PortError(OpenFailureMessage(name, entry.device, error, saved_errno,
-                                       DeviceAccessOf(entry.device)));
+    throw PortError(
+        OpenFailureMessage(name, entry.device, error, saved_errno, DeviceAccessOf(entry.device)));
   }
   // What was opened must be the device that was listed: the path may have
   // been handed to another device in between.
@@ -199,8 +222,10 @@ void PosixSerialLine::Open(const PortEntry& entry) {
       (entry.device != entry.open_path &&
        (::stat(entry.device.c_str(), &named) != 0 || opened.st_rdev != named.st_rdev))) {
     serial_.close();
-    throw PortError("Cannot open " + name + " (" + entry.device +
-                    "): the device changed while it was being opened. Try again.");
+    throw PortError(Fill(Translate("Port",
+                                   "Cannot open %1 (%2): the device changed while it was "
+                                   "being opened. Try again."),
+                         {name, entry.device}));
   }
   // A device without modem lines (a pseudo-terminal, some adapters) refuses
   // DTR and RTS; that is not an error for the unit.

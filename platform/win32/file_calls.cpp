@@ -15,8 +15,8 @@ namespace {
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
   if (size > 0) {
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
@@ -31,8 +31,8 @@ std::string Utf8(const std::wstring& wide) {
                                          nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (size > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
-                          size, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                          nullptr, nullptr);
   }
   return utf8;
 }
@@ -105,6 +105,8 @@ int Open(const std::string& path, OpenFor how) {
                     _S_IREAD | _S_IWRITE);
       if (fd < 0 && errno == EACCES && IsFolder(wide)) errno = EISDIR;
       return fd;
+    case OpenFor::kWriteInPlace:
+      return ::_wopen(wide.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
   }
   errno = EINVAL;
   return -1;
@@ -118,8 +120,15 @@ long long Write(int fd, const void* data, std::size_t size) {
   return ::_write(fd, data, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
 }
 
-int Sync(int fd) { return ::_commit(fd); }
-int Close(int fd) { return ::_close(fd); }
+int Truncate(int fd, std::uintmax_t size) {
+  return ::_chsize_s(fd, static_cast<__int64>(size)) == 0 ? 0 : -1;
+}
+int Sync(int fd) {
+  return ::_commit(fd);
+}
+int Close(int fd) {
+  return ::_close(fd);
+}
 
 int OpenFacts(int fd, Facts& facts) {
   struct _stat64 info {};
@@ -162,8 +171,8 @@ bool MayWrite(const std::string& path) {
   // The file's access list: opening it for writing, without changing it,
   // asks it.
   const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     FailWith(::GetLastError());
     return false;
@@ -189,9 +198,9 @@ bool MayCreateIn(const std::string& folder) {
 }
 
 std::string RealPath(const std::string& path) {
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file =
+      ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     FailWith(::GetLastError());
     return {};
@@ -228,7 +237,9 @@ int Replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int Remove(const std::string& path) { return ::_wunlink(Wide(path).c_str()); }
+int Remove(const std::string& path) {
+  return ::_wunlink(Wide(path).c_str());
+}
 
 int TakeOwnerAndMode(int, const Facts&) {
   // A new file in the folder takes the folder's access list, as the old one
@@ -251,9 +262,15 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-unsigned long ProcessId() { return ::GetCurrentProcessId(); }
+unsigned long ProcessId() {
+  return ::GetCurrentProcessId();
+}
 
-std::string PathText(const std::filesystem::path& path) { return Utf8(path.wstring()); }
-std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::path(Wide(utf8)); }
+std::string PathText(const std::filesystem::path& path) {
+  return Utf8(path.wstring());
+}
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(Wide(utf8));
+}
 
 }  // namespace vardolin::files

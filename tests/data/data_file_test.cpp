@@ -29,7 +29,9 @@
 #include "data/input_filters.h"
 #include "platform/error.h"
 #include "platform/file_calls.h"
+#if !defined(_WIN32)
 #include "tests/support/as_root.h"
+#endif
 
 namespace vardolin {
 namespace {
@@ -300,7 +302,6 @@ TEST_F(data_FileOnDisk, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
 }
 #endif
 
-
 // Writers that fail the way a disk does.
 struct WriterFault {
   const char* what;
@@ -372,24 +373,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "Disk full: ", ""},
         WriterFault{"flush fails",
                     [] {
-                      return DataFileWriter{[](int fd, const char* data, std::size_t size) {
-                                              return static_cast<ssize_t>(files::Write(fd, data, size));
-                                            },
-                                            [](int) {
-                                              errno = EIO;
-                                              return -1;
-                                            }};
+                      return DataFileWriter{
+                          [](int fd, const char* data, std::size_t size) {
+                            return static_cast<ssize_t>(files::Write(fd, data, size));
+                          },
+                          [](int) {
+                            errno = EIO;
+                            return -1;
+                          }};
                     },
                     "Cannot write ", ": Input/output error"},
         WriterFault{"quota exceeded at flush",
                     [] {
-                      return DataFileWriter{[](int fd, const char* data, std::size_t size) {
-                                              return static_cast<ssize_t>(files::Write(fd, data, size));
-                                            },
-                                            [](int) {
-                                              errno = kQuotaExceeded;
-                                              return -1;
-                                            }};
+                      return DataFileWriter{
+                          [](int fd, const char* data, std::size_t size) {
+                            return static_cast<ssize_t>(files::Write(fd, data, size));
+                          },
+                          [](int) {
+                            errno = kQuotaExceeded;
+                            return -1;
+                          }};
                     },
                     "Disk full: ", ""}));
 
@@ -410,19 +413,19 @@ TEST_F(data_FileOnDisk, SaveThroughALinkReplacesTheFileBehindIt) {
 }
 #endif
 
-
 TEST_F(data_FileOnDisk, SaveGoesOnAfterPartialAndInterruptedWrites) {
   const std::string path = PathOf("unit.kvt");
   WriteBytes(path, "old\r\n");
   int calls = 0;
-  DataFileWriter writer{[&calls](int fd, const char* data, std::size_t size) -> ssize_t {
-                          if (++calls % 3 == 0) {
-                            errno = EINTR;
-                            return -1;
-                          }
-                          return static_cast<ssize_t>(files::Write(fd, data, std::min<std::size_t>(size, 7)));
-                        },
-                        [](int fd) { return files::Sync(fd); }};
+  DataFileWriter writer{
+      [&calls](int fd, const char* data, std::size_t size) -> ssize_t {
+        if (++calls % 3 == 0) {
+          errno = EINTR;
+          return -1;
+        }
+        return static_cast<ssize_t>(files::Write(fd, data, std::min<std::size_t>(size, 7)));
+      },
+      [](int fd) { return files::Sync(fd); }};
   SaveDataFileWith(path, SampleValues(), writer);
   EXPECT_EQ(ReadBytes(path), FormatDataFile(SampleValues()));
   EXPECT_GT(calls, 3);
@@ -458,17 +461,75 @@ TEST_F(data_FileOnDisk, SaveOverAReadOnlyFileIsDeniedAndLeavesItAsItWas) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"locked.kvt"});
 }
 
-#if !defined(_WIN32)  // a read-only folder is a POSIX mode (Windows keeps the attribute for folders but lets files in)
-TEST_F(data_FileOnDisk, SaveIntoAReadOnlyFolderIsDenied) {
-  const std::string path = PathOf("new.kvt");
+#if !defined(_WIN32)  // a read-only folder is a POSIX mode (Windows keeps the attribute for folders
+                      // but lets files in)
+// A folder that takes no new file: a new file cannot be made and the
+// message says why; a file there that may be written is written over in
+// place (no temporary file could be made beside it).
+TEST_F(data_FileOnDisk, SaveIntoAReadOnlyFolderWritesAWritableFileInPlace) {
+  const std::string made = PathOf("new.kvt");
+  const std::string kept = PathOf("kept.kvt");
+  WriteBytes(kept, std::string(5000, 'x'));  // longer than the new contents
+  fs::permissions(kept, static_cast<fs::perms>(0666));
   fs::permissions(dir_, static_cast<fs::perms>(0555));
+  const Unprivileged run_new = RunUnprivileged([&] { SaveDataFile(made, SampleValues()); });
+  if (run_new.skipped) GTEST_SKIP() << run_new.message;
+  EXPECT_EQ(run_new.message,
+            "Access denied: " + made + " (the folder " + dir_.string() + " takes no new file)");
+  const Unprivileged run_kept = RunUnprivileged([&] { SaveDataFile(kept, SampleValues()); });
+  EXPECT_EQ(run_kept.message, "(no error)");
+  EXPECT_EQ(ReadBytes(kept), FormatDataFile(SampleValues()));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"kept.kvt"});
+}
+
+// A colleague's group-writable file: the saver cannot give a new file the
+// colleague's owner, so the file is written over in place and stays his.
+TEST_F(data_FileOnDisk, AColleaguesGroupWritableFileKeepsItsOwnerAndGroup) {
+  VARDOLIN_RUN_AS_ROOT("a file of another owner, saved by user nobody");
+  const std::string path = PathOf("shared.kvt");
+  WriteBytes(path, "+1\r\n");
+  // Owner root, group nogroup (nobody's own group), writable by the group.
+  ASSERT_EQ(::chown(path.c_str(), 0, 65534), 0) << std::strerror(errno);
+  fs::permissions(path, static_cast<fs::perms>(0664));
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
   const Unprivileged run = RunUnprivileged([&] { SaveDataFile(path, SampleValues()); });
   if (run.skipped) GTEST_SKIP() << run.message;
-  EXPECT_EQ(run.message, "Access denied: " + path);
-  EXPECT_TRUE(Listing().empty());
+  EXPECT_EQ(run.message, "(no error)");
+  EXPECT_EQ(ReadBytes(path), FormatDataFile(SampleValues()));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"shared.kvt"});
+}
+
+// Written over in place, a disk that fills part-way leaves a damaged file:
+// the message says so.
+TEST_F(data_FileOnDisk, AFailedSaveInPlaceSaysTheFileMayBeIncomplete) {
+  const std::string path = PathOf("kept.kvt");
+  WriteBytes(path, "+1\r\n");
+  fs::permissions(path, static_cast<fs::perms>(0666));
+  fs::permissions(dir_, static_cast<fs::perms>(0555));
+  const Unprivileged run =
+      RunUnprivileged([&] { SaveDataFileWith(path, SampleValues(), DiskFullAfter(10)); });
+  if (run.skipped) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.message, "Disk full: " + path +
+                             " The file was being written over in place and may now be "
+                             "incomplete: save it again.");
 }
 #endif
 
+// A file without any write permission is not replaced, also not by root,
+// who could write it: the technician protected it.
+TEST_F(data_FileOnDisk, AWriteProtectedFileIsRefusedAlsoForRoot) {
+  const std::string path = PathOf("locked.kvt");
+  WriteBytes(path, "+1\r\n");
+  fs::permissions(path, static_cast<fs::perms>(0444));
+  EXPECT_EQ(ErrorOf([&] { SaveDataFile(path, SampleValues()); }), "Access denied: " + path);
+  EXPECT_EQ(ReadBytes(path), "+1\r\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"locked.kvt"});
+}
 
 #if !defined(_WIN32)  // named pipes and device nodes in the file system
 // Only regular files are data files: a device or a named pipe chosen in a
@@ -493,7 +554,6 @@ TEST_F(data_FileOnDisk, DevicesAndPipesAreRefusedWithoutWaiting) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"full", "pipe.kvt"}));
 }
 #endif
-
 
 // A line of any length is read without keeping all of it.
 TEST_F(data_FileOnDisk, AnEndlessLineKeepsAMegabyteOfItsValue) {
@@ -525,7 +585,6 @@ TEST_F(data_FileOnDisk, LoadOfAnUnreadableFileIsDenied) {
   EXPECT_EQ(run.message, "Access denied: " + path);
 }
 #endif
-
 
 TEST_F(data_FileOnDisk, LoadOfAnEmptyFileChangesNothing) {
   const std::string path = PathOf("empty.kvt");

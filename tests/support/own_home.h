@@ -6,6 +6,9 @@
 // runtime folder) then never reaches the real home of whoever runs the
 // suite, and no test sees what another left there.
 
+// Under wine (the Windows build's tests) the prefix in the build folder is
+// the home already, and the POSIX calls are not there: nothing to do.
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -16,6 +19,9 @@
 
 namespace vardolin::testing {
 
+#if defined(_WIN32)
+class OwnHome {};
+#else
 class OwnHome {
  public:
   OwnHome() {
@@ -59,5 +65,6 @@ class OwnHome {
 
   std::string root_;
 };
+#endif
 
 }  // namespace vardolin::testing
