@@ -121,7 +121,18 @@ std::vector<std::string> Problems(const std::vector<Message>& messages) {
   return problems;
 }
 
-class app_TranslationCatalogue : public ::testing::TestWithParam<const char*> {};
+class app_TranslationCatalogue : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    // lupdate is the build machine's program; the Linux suite runs the
+    // catalogue checks over the same sources.
+    if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            .rfind("TheBuiltTranslation", 0) != 0)
+      GTEST_SKIP() << "the catalogue is checked by the build machine's lupdate (Linux suite)";
+#endif
+  }
+};
 
 TEST_P(app_TranslationCatalogue, EveryProgramTextHasAFinishedTranslation) {
   QTemporaryDir scratch;
