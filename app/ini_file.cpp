@@ -1,9 +1,5 @@
 #include "app/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,7 +9,10 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/file_calls.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 namespace {
@@ -146,8 +145,8 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile file;
   // Lines end in LF or CR LF. A file without any LF whose lines end in CR
   // alone is split at its CRs instead of being one long line.
-  const bool cr_only = bytes.find('\n') == std::string_view::npos &&
-                       bytes.find('\r') != std::string_view::npos;
+  const bool cr_only =
+      bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos;
   if (cr_only) file.new_line_end_ = "\r";
   const char breaker = cr_only ? '\r' : '\n';
   std::size_t start = 0;
@@ -167,15 +166,121 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
     }
     start = end + 1;
   }
+  // Lines added later end as the file's own lines do: a file written with
+  // LF alone (as Linux editors write it) keeps LF.
+  if (!cr_only) {
+    for (const Line& line : file.lines_) {
+      if (!line.end.empty()) {
+        file.new_line_end_ = line.end;
+        break;
+      }
+    }
+  }
+  return file;
+}
+
+namespace {
+
+// A file that starts with a UTF-16 byte order mark (as Windows Notepad
+// saves "Unicode"), as UTF-8; nothing when it is not well-formed UTF-16.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t at) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[at]);
+    const auto b = static_cast<unsigned char>(bytes[at + 1]);
+    return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
+  };
+  for (std::size_t at = 2; at < bytes.size(); at += 2) {
+    char32_t c = unit(at);
+    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (at + 2 >= bytes.size()) return std::nullopt;
+      const char32_t low = unit(at + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// UTF-8 text (valid: the file's texts are kept so) as UTF-16 with its mark.
+std::string Utf8ToUtf16(std::string_view utf8, bool big_endian) {
+  std::string out;
+  out.reserve(utf8.size() * 2 + 2);
+  const auto put = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += big_endian ? hi : lo;
+    out += big_endian ? lo : hi;
+  };
+  put(0xFEFF);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) {
+      c = b & 0x07;
+      n = 4;
+    } else if (b >= 0xE0) {
+      c = b & 0x0F;
+      n = 3;
+    } else if (b >= 0xC0) {
+      c = b & 0x1F;
+      n = 2;
+    }
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<IniFile> IniFile::FromFileBytes(std::string_view bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE");
+  const bool big = bytes.starts_with("\xFE\xFF");
+  if (!little && !big) return FromBytes(bytes);
+  std::optional<std::string> text = Utf16ToUtf8(bytes, big);
+  // Ill-formed UTF-16 cannot be written back with every text kept.
+  if (!text || !IsValidUtf8(*text)) return std::nullopt;
+  IniFile file = FromBytes(*text);
+  file.utf16_ = big ? Utf16::kBigEndian : Utf16::kLittleEndian;
   return file;
 }
 
 IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
   FileRead ignored;
   FileRead& result = how != nullptr ? *how : ignored;
-  // Non-blocking, so that a pipe in the file's place cannot hold the start;
-  // only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // Opened without waiting, so that a pipe in the file's place cannot hold
+  // the start; only a regular file is read.
+  const int fd = files::Open(files::PathText(path), files::OpenFor::kReading);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       result = FileRead::kMissing;
@@ -186,26 +291,26 @@ IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
     }
     return IniFile();
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
+  files::Facts info;
+  if (files::OpenFacts(fd, info) != 0) {
+    files::Close(fd);
     result = FileRead::kUnreadable;
     return IniFile();
   }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (!info.is_regular) {
+    files::Close(fd);
     result = FileRead::kNotAFile;
     return IniFile();
   }
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) {
-    ::close(fd);
+  if (info.size > kMaxFileSize) {
+    files::Close(fd);
     result = FileRead::kUnreadable;
     return IniFile();
   }
   std::string bytes;
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const long long n = files::Read(fd, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
       if (bytes.size() > kMaxFileSize) break;  // grew while being read
@@ -216,13 +321,18 @@ IniFile IniFile::Load(const std::filesystem::path& path, FileRead* how) {
       break;
     }
   }
-  ::close(fd);
+  files::Close(fd);
   if (bytes.size() > kMaxFileSize) {
     result = FileRead::kUnreadable;
     return IniFile();
   }
+  std::optional<IniFile> file = FromFileBytes(bytes);
+  if (!file) {
+    result = FileRead::kUnreadable;
+    return IniFile();
+  }
   result = FileRead::kRead;
-  return FromBytes(bytes);
+  return std::move(*file);
 }
 
 TextEncoding IniFile::Encoding() const {
@@ -235,7 +345,7 @@ TextEncoding IniFile::Encoding() const {
         break;
       }
     }
-    encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kWindows1250;
+    encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kAnsi;
   }
   return *encoding_;
 }
@@ -314,11 +424,11 @@ void IniFile::IndexInserted(std::size_t at) {
     return;
   }
   // Any other line belongs to the section whose header is the last before it.
-  auto owner = std::upper_bound(
-      index.headers.begin(), index.headers.end(), at,
-      [](std::size_t line, const std::pair<std::size_t, std::ptrdiff_t>& header) {
-        return line < header.first;
-      });
+  auto owner =
+      std::upper_bound(index.headers.begin(), index.headers.end(), at,
+                       [](std::size_t line, const std::pair<std::size_t, std::ptrdiff_t>& header) {
+                         return line < header.first;
+                       });
   if (owner == index.headers.begin()) return;
   --owner;
   if (owner->second < 0) return;
@@ -367,9 +477,9 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 
 void IniFile::InsertLine(std::size_t at, std::string text) {
   // A line added to a UTF-8 file keeps it so when the line is; an added line
-  // never makes a windows-1250 file valid UTF-8.
+  // never makes a file in the ANSI code page valid UTF-8.
   if (encoding_ == TextEncoding::kUtf8 && !IsValidUtf8(text)) {
-    encoding_ = TextEncoding::kWindows1250;
+    encoding_ = TextEncoding::kAnsi;
   }
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = new_line_end_;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
@@ -423,17 +533,16 @@ void IniFile::Put(std::string_view section, std::string_view key, const std::str
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string encoded = EncodeValue(value);
-  Put(section, key, encoded, [&encoded](std::string_view stored) {
-    return ValueAsRead(stored) == ValueAsRead(encoded);
-  });
+  Put(section, key, encoded,
+      [&encoded](std::string_view stored) { return ValueAsRead(stored) == ValueAsRead(encoded); });
 }
 
 std::string IniFile::TextAsRead(std::string_view raw) const {
   if (raw.size() >= 2 && IsQuote(raw.front()) && raw.front() == raw.back()) {
     raw = raw.substr(1, raw.size() - 2);
   }
-  if (Encoding() == TextEncoding::kWindows1250) {
-    return Windows1250ToUtf8(raw.substr(0, std::min(raw.size(), kMaxValueLength)));
+  if (Encoding() == TextEncoding::kAnsi) {
+    return CodePageToUtf8(FallbackCodePage(), raw.substr(0, std::min(raw.size(), kMaxValueLength)));
   }
   return std::string(raw.substr(0, Utf8PrefixLength(raw, kMaxValueLength)));
 }
@@ -451,7 +560,8 @@ void IniFile::ConvertToUtf8() {
     // A byte order mark stays one.
     const bool mark = i == 0 && text.starts_with(kByteOrderMark);
     if (mark) text.remove_prefix(kByteOrderMark.size());
-    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) + Windows1250ToUtf8(text);
+    lines_[i].text = (mark ? std::string(kByteOrderMark) : std::string()) +
+                     CodePageToUtf8(FallbackCodePage(), text);
   }
   encoding_ = TextEncoding::kUtf8;
   index_.reset();  // names with letters beyond ASCII are spelt anew
@@ -465,18 +575,18 @@ void IniFile::WriteText(std::string_view section, std::string_view key, std::str
     Put(section, key, encoded,
         [this, &wanted](std::string_view current) { return TextAsRead(current) == wanted; });
   };
-  if (Encoding() == TextEncoding::kWindows1250) {
-    if (std::optional<std::string> bytes = Utf8ToWindows1250(text)) {
+  if (Encoding() == TextEncoding::kAnsi) {
+    if (std::optional<std::string> bytes = Utf8ToCodePage(FallbackCodePage(), text)) {
       // Replacing the file's only ill-formed line could leave valid UTF-8,
       // which the next read would decode as such: then the file becomes UTF-8
       // on purpose, with every text kept. Only a line changed in place can do
-      // that (lines added to a windows-1250 file leave it so), so that line
+      // that (lines added to an ANSI file leave it so), so that line
       // alone is kept to be put back.
       const Found found = Find(section, key);
       std::optional<std::string> before;
       if (found.key_found) before = lines_[found.key_line].text;
       put(*bytes);
-      if (Encoding() == TextEncoding::kWindows1250) return;
+      if (Encoding() == TextEncoding::kAnsi) return;
       if (before) lines_[found.key_line].text = std::move(*before);
       encoding_.reset();
     }
@@ -495,6 +605,7 @@ std::string IniFile::Bytes() const {
     bytes += line.text;
     bytes += line.end;
   }
+  if (utf16_ != Utf16::kNo) return Utf8ToUtf16(bytes, utf16_ == Utf16::kBigEndian);
   return bytes;
 }
 
@@ -503,17 +614,22 @@ void IniFile::Save(const std::filesystem::path& path) const {
   std::error_code ec;
   fs::path full = fs::absolute(path, ec);
   if (ec) full = path;
-  const Error failure("Unable to write to " + full.string());
+  const Error failure(
+      Fill(Translate("Settings", "Unable to write to %1"), {files::PathText(full)}));
 
   // Follow a symbolic link, so that the link stays and its target is replaced.
   fs::path target = fs::weakly_canonical(full, ec);
   if (ec) target = full;
 
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  files::Facts existing;
+  const std::string target_text = files::PathText(target);
+  const bool exists = files::PathFacts(target_text, existing) == 0;
   // A write-protected file is not replaced behind the user's back, and
   // nothing but a file is replaced at all (a device or a pipe in its place).
-  if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+  // A file without any write permission is refused also for root, who
+  // could write it anyway: someone protected it.
+  if (exists &&
+      (!existing.is_regular || (existing.mode & 0222) == 0 || !files::MayWrite(target_text))) {
     throw failure;
   }
 
@@ -524,25 +640,23 @@ void IniFile::Save(const std::filesystem::path& path) const {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter++));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp = folder /
+           files::PathOf("." + files::PathText(target.filename()) + ".tmp-" +
+                         std::to_string(files::ProcessId()) + "-" + std::to_string(counter++));
+    fd = files::Open(files::PathText(temp), files::OpenFor::kCreateNew);
     if (fd < 0 && errno != EEXIST) throw failure;
   }
   if (fd < 0) throw failure;
 
-  if (exists) {
-    // Keep the file's owner and permission bits; failures here (an ordinary
-    // user cannot give a file away) leave the temporary file's own.
-    [[maybe_unused]] const int owner_result = ::fchown(fd, existing.st_uid, existing.st_gid);
-    ::fchmod(fd, existing.st_mode & 07777);
-  }
+  // Keep the file's owner and permission bits; failures here (an ordinary
+  // user cannot give a file away) leave the temporary file's own.
+  if (exists) static_cast<void>(files::TakeOwnerAndMode(fd, existing));
 
   const std::string bytes = Bytes();
   bool ok = true;
   std::size_t done = 0;
   while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const long long n = files::Write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -551,11 +665,11 @@ void IniFile::Save(const std::filesystem::path& path) const {
       ok = false;
     }
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && files::Sync(fd) == 0;
+  ok = (files::Close(fd) == 0) && ok;
+  ok = ok && files::Replace(files::PathText(temp), target_text) == 0;
   if (!ok) {
-    ::unlink(temp.c_str());
+    files::Remove(files::PathText(temp));
     throw failure;
   }
 }

@@ -8,12 +8,15 @@
 // keeps its comments, its order and its unknown keys.
 //
 // Lines end in LF or CR LF; a file without any LF whose lines end in CR alone
-// (as old Mac editors saved them) is read as lines ending in CR, and lines
-// added to it end in CR too. In a file with LFs a lone CR is part of a line.
+// (as old Mac editors saved them) is read as lines ending in CR. Lines added
+// to a file end as its own first line does. In a file with LFs a lone CR is
+// part of a line. A file saved as UTF-16 with a byte order mark is read as
+// its text and saved in UTF-16 again.
 //
 // Values are bytes (ReadString, WriteString) or text (ReadText, WriteText).
 // Texts are UTF-8 for the caller and stored in the file's encoding: UTF-8 when
-// the whole file is valid UTF-8, otherwise windows-1250 (see text_codec.h).
+// the whole file is valid UTF-8, otherwise the ANSI code page (windows-1250 on
+// Linux, the system's own on Windows; see text_codec.h).
 //
 // The rules:
 // - A section starts at a line whose first non-blank character is '[': its
@@ -63,13 +66,18 @@ class IniFile {
 
   // The file's text as it is stored (lines with their own line ends).
   static IniFile FromBytes(std::string_view bytes);
+  // The file's bytes as they are on disk: as FromBytes, or for a file that
+  // starts with a UTF-16 byte order mark (little or big endian) its text,
+  // which Bytes() gives back in UTF-16 with the same mark. Nothing for
+  // ill-formed UTF-16, which cannot be written back unchanged.
+  static std::optional<IniFile> FromFileBytes(std::string_view bytes);
   // A missing or unreadable file is no error: it gives an empty file, and every
-  // read then yields its default. `how`, when given, tells which it was. Only
-  // a regular file of at most kMaxFileSize bytes is read.
+  // read then yields its default. A file in ill-formed UTF-16 is unreadable. `how`, when given,
+  // tells which it was. Only a regular file of at most kMaxFileSize bytes is read.
   static IniFile Load(const std::filesystem::path& path, FileRead* how = nullptr);
 
   // The encoding of the file's texts: UTF-8 when all its bytes are valid UTF-8
-  // (so also for an empty or pure ASCII file), otherwise windows-1250.
+  // (so also for an empty or pure ASCII file), otherwise kAnsi.
   TextEncoding Encoding() const;
 
   // The value of the key, or `default_value` only when the section or the key
@@ -113,14 +121,16 @@ class IniFile {
   // As WriteString, for UTF-8 text (ill-formed bytes are written as U+FFFD).
   // The line is left byte for byte as it was when ReadText gives this text
   // already, so a value read and written back unchanged keeps its bytes. In a
-  // windows-1250 file the text is stored in windows-1250; when it holds a
+  // file in the ANSI code page the text is stored in that code page; when it holds a
   // character that the code page has no byte for, the whole file is first
   // turned into UTF-8 (every line keeps its text, now in UTF-8), so that no
   // character is lost.
   void WriteText(std::string_view section, std::string_view key, std::string_view value);
 
-  // The whole file as it would be saved.
+  // The whole file as it would be saved (in UTF-16 for a file read so).
   std::string Bytes() const;
+  // Read from UTF-16 (and so written back).
+  bool IsUtf16() const { return utf16_ != Utf16::kNo; }
 
   // Writes the whole file at `path`. The text goes to a temporary file in the
   // same folder, which then replaces the file in one step (a rename), so that a
@@ -190,9 +200,12 @@ class IniFile {
   void ConvertToUtf8();
 
   std::vector<Line> lines_;
-  // The end of lines that the file gets added: CR LF, or CR in a file whose
-  // lines end in CR alone.
+  // The end of lines that the file gets added: that of its first line that
+  // has one (CR LF or LF), CR in a file whose lines end in CR alone, CR LF
+  // in a new file.
   std::string new_line_end_ = "\r\n";
+  enum class Utf16 { kNo, kLittleEndian, kBigEndian };
+  Utf16 utf16_ = Utf16::kNo;
   mutable std::optional<TextEncoding> encoding_;  // found at the first need
   mutable std::optional<Index> index_;            // built at the first lookup
 };

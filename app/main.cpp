@@ -7,10 +7,12 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/startup.h"
+#include "platform/desktop.h"
 #include "platform/start_ahead.h"
 
 namespace {
@@ -31,14 +33,9 @@ Options:
   --help     show this text and exit
   --version  show the program's version and exit
 
-There are no other options and no environment settings of the program's own;
-it is configured through its settings file alone. See vardolin(1).
+There are no other options; the program is configured through its settings
+file. vardolin(1) tells the environment variables it reads.
 )";
-
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
 
 // Messages of the toolkit while it connects to the display. Kept back, so
 // that a failure to connect is told in one line; shown as usual otherwise.
@@ -91,12 +88,9 @@ int main(int argc, char** argv) {
                  argv[1]);
     return 2;
   }
-  // Without any display the toolkit would abort; a platform chosen in
-  // QT_QPA_PLATFORM (offscreen, for instance) needs none.
-  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
-    std::fprintf(stderr,
-                 "vardolin: no display: start it in a desktop session "
-                 "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+  // Without any display the toolkit would abort.
+  if (const std::optional<std::string> missing = vardolin::MissingDesktop()) {
+    std::fprintf(stderr, "vardolin: %s\n", missing->c_str());
     return 1;
   }
 
@@ -106,6 +100,7 @@ int main(int argc, char** argv) {
   start_messages = &messages;
   messages.previous = qInstallMessageHandler(KeepStartMessage);
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vardolin.Vardolin"));  // Wayland app id
   qInstallMessageHandler(messages.previous);
   start_messages = nullptr;
   for (const auto& message : messages.kept) {

@@ -1,8 +1,5 @@
 #include "app/settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,6 +7,8 @@
 #include <system_error>
 
 #include "platform/error.h"
+#include "platform/file_calls.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 namespace {
@@ -135,20 +134,52 @@ std::span<const HintKey> HelpKeys() {
   return kHelpKeys;
 }
 
-WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens) {
+WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens,
+                              WindowSize frame) {
   if (screens.empty()) return wanted;
+  const auto holds = [&](const ScreenArea& screen) {
+    return wanted.left >= screen.left && wanted.top >= screen.top &&
+           wanted.left < screen.left + screen.width && wanted.top < screen.top + screen.height;
+  };
+  const auto overlap = [&](const ScreenArea& screen) -> long long {
+    const long long w =
+        std::min<long long>(wanted.left + std::max(frame.width, 1), screen.left + screen.width) -
+        std::max(wanted.left, screen.left);
+    const long long h =
+        std::min<long long>(wanted.top + std::max(frame.height, 1), screen.top + screen.height) -
+        std::max(wanted.top, screen.top);
+    return w > 0 && h > 0 ? w * h : 0;
+  };
+  const ScreenArea* chosen = nullptr;
   for (const ScreenArea& screen : screens) {
-    if (wanted.left >= screen.left && wanted.top >= screen.top &&
-        wanted.left <= screen.left + screen.width - kScreenGrip &&
-        wanted.top <= screen.top + screen.height - kScreenGrip) {
-      return wanted;
+    if (holds(screen)) {
+      chosen = &screen;
+      break;
     }
   }
-  // Off every screen (a screen unplugged since, a smaller resolution): the
-  // primary screen, where the window of a first start would go.
-  const ScreenArea& primary = screens.front();
-  return {primary.left + std::clamp(primary.width / 4, 0, kFormKeys[1].default_value),
-          primary.top + std::clamp(primary.height / 4, 0, kFormKeys[0].default_value)};
+  long long most = 0;
+  for (const ScreenArea& screen : screens) {
+    if (chosen == nullptr || !holds(*chosen)) {
+      if (const long long area = overlap(screen); area > most) {
+        most = area;
+        chosen = &screen;
+      }
+    }
+  }
+  WindowPosition place = wanted;
+  if (chosen == nullptr) {
+    // Off every screen (a screen unplugged since, a smaller resolution): the
+    // primary screen, where the window of a first start would go.
+    chosen = &screens.front();
+    place = {chosen->left + std::clamp(chosen->width / 4, 0, kFormKeys[1].default_value),
+             chosen->top + std::clamp(chosen->height / 4, 0, kFormKeys[0].default_value)};
+  }
+  // Just as far as the whole frame needs, each way; its corner first.
+  const auto fit = [](int at, int size, int start, int length) {
+    return std::max(start, std::min(at, start + length - size));
+  };
+  return {fit(place.left, frame.width, chosen->left, chosen->width),
+          fit(place.top, frame.height, chosen->top, chosen->height)};
 }
 
 void ReadSettings(const IniFile& file, TextTarget& target, std::string& language_name) {
@@ -157,8 +188,11 @@ void ReadSettings(const IniFile& file, TextTarget& target, std::string& language
   // The window is never put above or left of the desktop's origin, nor off
   // every screen.
   const std::vector<ScreenArea> screens = target.Screens();
-  const WindowPosition place = PlaceOnScreens({std::max(left, 0), std::max(top, 0)}, screens);
+  const WindowPosition place =
+      PlaceOnScreens({std::max(left, 0), std::max(top, 0)}, screens, target.FrameSize());
+  target.KeepReadPosition({left, top});
   target.SetPosition(place.left, place.top);
+  target.SetTextEncoding(file.Encoding());
 
   for (const CaptionKey& row : kLanguageKeys) {
     std::string text = file.ReadText(kLanguageSection, row.key, row.default_text);
@@ -226,18 +260,29 @@ FileRead LoadSettingsFile(const SettingsLocation& location, TextTarget& target,
   return how;
 }
 
+std::string ReadLanguageName(const SettingsLocation& location) {
+  FileRead how = FileRead::kMissing;
+  const IniFile file = ReadLocation(location, how);
+  return file.ReadText(kLanguageSection, kLanguageKeys[0].key, "");
+}
+
 void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target,
                       const std::string& language_name, FileRead at_start) {
   FileRead how = FileRead::kMissing;
   IniFile file = ReadLocation(location, how);
   // What cannot be read cannot be written back with its own texts kept: a
   // translator's file is never replaced by one that lost them.
-  if (how == FileRead::kUnreadable) throw Error("Unable to read " + FullPath(location.file).string());
+  if (how == FileRead::kUnreadable) {
+    throw SettingsUnreadable(Fill(Translate("Settings", "Unable to read %1"),
+                                  {files::PathText(FullPath(location.file))}));
+  }
   WriteSettings(file, target, language_name, at_start == FileRead::kUnreadable);
   if (location.create_folder && how == FileRead::kMissing) {
     std::error_code ec;
     std::filesystem::create_directories(location.file.parent_path(), ec);
-    if (ec) throw Error("Unable to write to " + FullPath(location.file).string());
+    if (ec)
+      throw Error(Fill(Translate("Settings", "Unable to write to %1"),
+                       {files::PathText(FullPath(location.file))}));
   }
   file.Save(location.file);
 }
@@ -248,45 +293,6 @@ std::filesystem::path SettingsPath(const std::filesystem::path& executable_path)
   return path;
 }
 
-std::filesystem::path OwnExecutablePath() {
-  std::error_code ec;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : path;
-}
-
-bool IsSystemFolder(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path full = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  if (ec) full = folder.lexically_normal();
-  const auto first = full.begin();
-  if (first == full.end() || *first != "/") return false;
-  const auto second = std::next(first);
-  if (second == full.end()) return false;
-  const std::string top = second->string();
-  return top == "usr" || top == "opt" || top == "etc" || top == "boot" || top == "bin" ||
-         top == "sbin" || top.starts_with("lib");
-}
-
-UserSettingsPlace DefaultUserSettingsPlace() {
-  UserSettingsPlace place;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
-    place.config_home = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-      const passwd* entry = ::getpwuid(::getuid());
-      home = entry != nullptr ? entry->pw_dir : "";
-    }
-    place.config_home = std::filesystem::path(home) / ".config";
-  }
-  place.program_folder_usable = [](const std::filesystem::path& folder) {
-    return !IsSystemFolder(folder) && ::access(folder.c_str(), W_OK) == 0;
-  };
-  return place;
-}
-
 SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable_path,
                                          const UserSettingsPlace& place) {
   namespace fs = std::filesystem;
@@ -294,7 +300,7 @@ SettingsLocation ResolveSettingsLocation(const std::filesystem::path& executable
   const fs::path own_folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
   if (place.program_folder_usable(own_folder)) return SettingsLocation(beside);
 
-  SettingsLocation location(place.config_home / "vardolin" / beside.filename());
+  SettingsLocation location(place.config_home / place.folder_name / beside.filename());
   location.seed = beside;
   location.create_folder = true;
   return location;

@@ -10,7 +10,8 @@
 // partial file with every key.
 //
 // Captions and hints cross to the window as UTF-8. The file keeps them in its
-// own encoding (UTF-8, or windows-1250 for a file that is not valid UTF-8; see
+// own encoding (UTF-8, or for a file that is not valid UTF-8 the ANSI code
+// page: windows-1250 on Linux, the system's own on Windows; see
 // IniFile::ReadText), and a text that comes back unchanged keeps its bytes.
 
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "app/ini_file.h"
+#include "platform/error.h"
+#include "platform/settings_place.h"
 
 namespace vardolin {
 
@@ -31,7 +34,14 @@ struct WindowPosition {
   friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
 };
 
-// A screen's area on the desktop, in pixels.
+// The outer size of the main window, frame included, in pixels.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// A screen's usable area on the desktop (without the panels and docks that
+// the desktop keeps for itself), in pixels.
 struct ScreenArea {
   int left = 0;
   int top = 0;
@@ -54,6 +64,14 @@ class TextTarget {
   // The screens, the primary one first; none when they are not known, and
   // the position read is then taken as it is.
   virtual std::vector<ScreenArea> Screens() const { return {}; }
+  // The window's outer size, frame included, as far as it is known.
+  virtual WindowSize FrameSize() const { return {}; }
+  // The position as the file gave it, before it was fitted to the screens:
+  // what a window that cannot learn its own position writes back.
+  virtual void KeepReadPosition(WindowPosition) {}
+  // The encoding the captions were read in, which is the code page the
+  // window shows the unit's bytes in.
+  virtual void SetTextEncoding(TextEncoding) {}
 };
 
 inline constexpr std::string_view kFormSection = "Form";
@@ -88,17 +106,20 @@ std::span<const PositionKey> FormKeys();     // 2 keys
 std::span<const CaptionKey> LanguageKeys();  // 42 keys
 std::span<const HintKey> HelpKeys();         // 18 keys
 
-// Where a window whose outer corner was saved at `wanted` opens: there, when
-// that corner lies on one of `screens` with room for a grip on the title bar
-// (kScreenGrip pixels right of and below it); otherwise on the primary
-// screen, the first one, at the default distance from its corner (less on a
-// small screen). Without screens `wanted` is taken as it is.
-inline constexpr int kScreenGrip = 32;
-WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens);
+// Where a window of outer size `frame` whose outer corner was saved at
+// `wanted` opens, as a restored window geometry is placed: on the screen
+// that holds that corner (or, for a corner off every screen, the one the
+// window overlaps most; the primary screen, the first, at the default
+// distance from its corner when it overlaps none), moved just as far as it
+// takes for the whole frame to lie within that screen's usable area (its
+// top-left corner there when the frame is larger). Without screens `wanted`
+// is taken as it is.
+WindowPosition PlaceOnScreens(WindowPosition wanted, std::span<const ScreenArea> screens,
+                              WindowSize frame = {});
 
 // Applies the file to the window: position (a negative coordinate becomes 0,
 // and a place off every screen is moved onto the primary one), captions and
-// hints, and gives the value of "Language" to `language_name`. Reading never
+// hints, the file's encoding, and gives the value of "Language" to `language_name`. Reading never
 // fails.
 void ReadSettings(const IniFile& file, TextTarget& target, std::string& language_name);
 
@@ -129,13 +150,24 @@ struct SettingsLocation {
 FileRead LoadSettingsFile(const SettingsLocation& location, TextTarget& target,
                           std::string& language_name);
 
+// The value of "Language" in the settings file (or its seed), as
+// LoadSettingsFile would give it: the language the program's own texts are
+// shown in (see app/language.h). Empty when the file names none.
+std::string ReadLanguageName(const SettingsLocation& location);
+
+// The settings file exists and cannot be read: it is left as it is.
+class SettingsUnreadable : public Error {
+ public:
+  using Error::Error;
+};
+
 // Reads the file again, so that what others put there since the start is
 // kept, writes every key into it and saves it. `at_start` is what the start's
 // LoadSettingsFile returned: when the file could not be read then, the window
 // holds default texts, and the texts present in the file are kept.
 //
 // A file that exists and cannot be read is never replaced: throws
-// Error("Unable to read <full path>"). Throws Error("Unable to write to <full
+// SettingsUnreadable("Unable to read <full path>"). Throws Error("Unable to write to <full
 // path>") when the file cannot be written. The file is unchanged after either.
 void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target,
                       const std::string& language_name, FileRead at_start = FileRead::kRead);
@@ -144,30 +176,10 @@ void SaveSettingsFile(const SettingsLocation& location, const TextTarget& target
 // it has none): "/opt/vardolin/vardolin" gives "/opt/vardolin/vardolin.ini".
 std::filesystem::path SettingsPath(const std::filesystem::path& executable_path);
 
-// The full path of the running program, or an empty path when the system does
-// not tell it.
-std::filesystem::path OwnExecutablePath();
-
-// Where a program installed for all users keeps the file instead.
-struct UserSettingsPlace {
-  std::filesystem::path config_home;  // the user's configuration folder
-  // Whether the program's own folder may hold the settings file.
-  std::function<bool(const std::filesystem::path& folder)> program_folder_usable;
-};
-
-// Whether `folder` (made absolute, links followed) lies in the system's
-// software tree: /usr, /opt, /etc, /boot, /bin, /sbin and /lib*. A program
-// there is installed for all users, and nobody's settings belong beside it,
-// not even root's.
-bool IsSystemFolder(const std::filesystem::path& folder);
-
-// $XDG_CONFIG_HOME (when set to an absolute path) or ~/.config; the program's
-// folder is usable when it is no system folder and this user may write it.
-UserSettingsPlace DefaultUserSettingsPlace();
-
 // SettingsPath(executable_path) when the program's own folder is usable.
 // Otherwise (a program installed in a system folder, or run by someone who
-// may not write its folder) a file of the same name in <config_home>/vardolin/,
+// may not write its folder) a file of the same name in
+// <config_home>/<folder_name>/ (platform/settings_place.h),
 // with the file beside the program as its seed, so that a translation
 // installed with the program is taken over; the close creates the folder.
 // Nothing is created or copied here: a start that fails writes nothing.

@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
 #include <QTimer>
+#include <QWindow>
 
 #include "app/form_texts.h"
+#include "app/language.h"
 #include "app/settings.h"
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -11,16 +13,45 @@
 #include "platform/port_chooser.h"
 #include "platform/simulator_ports.h"
 #include "platform/thread_pause.h"
+#include "platform/translate.h"
 #include "ui/tform1.h"
 
 namespace vardolin {
 
 namespace {
 
+// Fits the window onto its screen once it is first on the screen, when the
+// window manager has given it its frame (and once more a moment later, for
+// a manager that frames it late).
+class FitWhenExposed : public QObject {
+ public:
+  FitWhenExposed(QWindow* window, std::function<void()> fit)
+      : QObject(window), fit_(std::move(fit)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && !done_) {
+      done_ = true;
+      QTimer::singleShot(0, this, [this] { fit_(); });
+      QTimer::singleShot(300, this, [this] { fit_(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> fit_;
+  bool done_ = false;
+};
+
 class Startup {
  public:
   Startup(TForm1& form, LinkState& state, ComPort& port, SettingsLocation settings_path)
-      : form_(form), texts_(form), state_(state), port_(port),
+      : form_(form),
+        texts_(form),
+        state_(state),
+        port_(port),
         settings_path_(std::move(settings_path)) {}
 
   // The port number as it stood once the first command went out: not 0
@@ -57,8 +88,19 @@ class Startup {
     form_.control("PCTransfer")->hide();
   }
 
+  void FitOnScreens() { texts_.FitOnScreens(); }
+
   void FormClose() {
-    SaveSettingsFile(settings_path_, texts_, language_name_, settings_at_start_);
+    try {
+      SaveSettingsFile(settings_path_, texts_, language_name_, settings_at_start_);
+    } catch (const SettingsUnreadable& error) {
+      // What cannot be read is not replaced, and must not keep the window
+      // from closing either: said once, then the window closes.
+      ShowErrorBox(std::string(error.what()) + "\n" +
+                   Translate("Settings",
+                             "The settings file was left as it is: the window's place "
+                             "was not saved."));
+    }
   }
 
  private:
@@ -88,11 +130,11 @@ struct Program::Parts {
 
   explicit Parts(const ProgramOptions& options)
       : port(nullptr, options.chooser ? options.chooser : AskWithDialog(),
-             options.sources ? *options.sources
-                             : SystemPortSources(options.simulator_folder.empty()
-                                                     ? SimulatorPortFolder()
-                                                     : options.simulator_folder,
-                                                 SerialByIdFolder())),
+             options.sources
+                 ? *options.sources
+                 : SystemPortSources(options.simulator_folder.empty() ? SimulatorPortFolder()
+                                                                      : options.simulator_folder,
+                                     SerialByIdFolder())),
         form(state, port, pause),
         startup(form, state, port,
                 options.settings_path.empty() ? ResolveSettingsLocation(OwnExecutablePath())
@@ -122,28 +164,47 @@ struct Program::Parts {
 // milliseconds of the start-up).
 ComPort::Chooser Program::Parts::AskWithDialog() {
   return [this](const std::vector<PortEntry>& entries) {
-    return PortChooser::Ask(entries, [this] { return port.ScanPorts(); }, form.font());
+    return PortChooser::Ask(
+        entries, [this] { return port.ScanPorts(); }, form.font());
   };
 }
 
 Program::Program(const ProgramOptions& options) : parts_(std::make_unique<Parts>(options)) {}
 Program::~Program() = default;
 
+void Program::FitOnScreens() {
+  parts_->startup.FitOnScreens();
+}
+
 bool Program::Start() {
   parts_->form.FormCreate();
   return parts_->startup.port_number() != 0;
 }
 
-TForm1& Program::form() { return parts_->form; }
-ComPort& Program::port() { return parts_->port; }
-LinkState& Program::state() { return parts_->state; }
+TForm1& Program::form() {
+  return parts_->form;
+}
+ComPort& Program::port() {
+  return parts_->port;
+}
+LinkState& Program::state() {
+  return parts_->state;
+}
 
 int RunProgram(QApplication& app, const ProgramOptions& options) {
   QApplication::setApplicationName(kApplicationTitle);
+  // Before anything is built: the chooser and the window's menus are in the
+  // language of the settings file from their first text on.
+  InstallTranslations(app, ReadLanguageName(options.settings_path.empty()
+                                                ? ResolveSettingsLocation(OwnExecutablePath())
+                                                : SettingsLocation(options.settings_path)));
   Program program(options);
   if (!program.Start()) return 1;
   TForm1& form = program.form();
   form.show();
+  if (form.windowHandle() != nullptr) {
+    new FitWhenExposed(form.windowHandle(), [&program] { program.FitOnScreens(); });
+  }
   if (options.on_shown) {
     QTimer::singleShot(0, &form, [&] { options.on_shown(form, program.port()); });
   }

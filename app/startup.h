@@ -15,10 +15,10 @@
 namespace vardolin {
 
 struct ProgramOptions {
-  ComPort::Chooser chooser;              // empty: the modal "Select Port" dialog
-  std::string simulator_folder;          // empty: where simulators publish by default
-  std::optional<PortSources> sources;    // tests: the port lists given instead
-  std::filesystem::path settings_path;   // empty: beside the program (or per user)
+  ComPort::Chooser chooser;             // empty: the modal "Select Port" dialog
+  std::string simulator_folder;         // empty: where simulators publish by default
+  std::optional<PortSources> sources;   // tests: the port lists given instead
+  std::filesystem::path settings_path;  // empty: beside the program (or per user)
   // Called with the window once it is shown (tests drive it from here).
   std::function<void(class TForm1&, ComPort&)> on_shown;
 };
@@ -40,6 +40,9 @@ class Program {
   // starting values. True when a port was opened: the window may be shown.
   // An error on the way has been shown in the error box.
   bool Start();
+  // Moves the shown window as far as its whole frame needs to lie within
+  // the usable area of its screen.
+  void FitOnScreens();
 
   TForm1& form();
   ComPort& port();

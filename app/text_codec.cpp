@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/code_page.h"
+
 namespace vardolin {
 namespace {
 
@@ -132,6 +134,19 @@ std::optional<std::string> Utf8ToWindows1250(std::string_view utf8) {
     utf8.remove_prefix(length);
   }
   return out;
+}
+
+std::string CodePageToUtf8(unsigned code_page, std::string_view bytes) {
+  if (code_page == kWindows1250CodePage) return Windows1250ToUtf8(bytes);
+  if (std::optional<std::string> text = SystemCodePageToUtf8(code_page, bytes)) {
+    return ToValidUtf8(*text);
+  }
+  return ToValidUtf8(bytes);
+}
+
+std::optional<std::string> Utf8ToCodePage(unsigned code_page, std::string_view utf8) {
+  if (code_page == kWindows1250CodePage) return Utf8ToWindows1250(utf8);
+  return Utf8ToSystemCodePage(code_page, utf8);
 }
 
 std::string ToValidUtf8(std::string_view bytes) {

@@ -2,9 +2,12 @@
 // from outside:
 //  - start-up: from the launch to the port chooser ("Select Port") mapped on
 //    the screen, side by side with the minimal Qt program (launch to its
-//    empty window mapped); then the resident memory of each with its window
-//    shown (Vardolin after the simulator's port was chosen in the chooser
-//    with the keyboard, as a technician does).
+//    window mapped), twice: the window with one label and one button, whose
+//    first text costs what any Qt window's first text costs (fonts and
+//    shaping) and is the floor, and the empty window, for information; then
+//    the resident memory of each with its window shown (Vardolin after the
+//    simulator's port was chosen in the chooser with the keyboard, as a
+//    technician does), against the empty window.
 //    Both run as in a desktop session, with the D-Bus session bus that
 //    bench/run starts for them (DBUS_SESSION_BUS_ADDRESS). Without one, the
 //    toolkit's accessibility bridge has libdbus try to start a bus (a fork
@@ -46,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/desktop_tools.h"
 #include "bench/figures.h"
 #include "tests/unitsim/sim_process.h"
 
@@ -56,127 +60,6 @@ using unitsim::testing::Child;
 using unitsim::testing::TempDir;
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Listens on the root window for top-level windows being mapped.
-class MapWatcher {
- public:
-  MapWatcher() {
-    display_ = ::XOpenDisplay(nullptr);
-    if (!display_) throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
-    ::XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
-    net_wm_name_ = ::XInternAtom(display_, "_NET_WM_NAME", False);
-    net_wm_pid_ = ::XInternAtom(display_, "_NET_WM_PID", False);
-    utf8_ = ::XInternAtom(display_, "UTF8_STRING", False);
-    ::XSync(display_, False);
-  }
-  ~MapWatcher() { ::XCloseDisplay(display_); }
-  MapWatcher(const MapWatcher&) = delete;
-  MapWatcher& operator=(const MapWatcher&) = delete;
-
-  struct Mapped {
-    Window window;
-    SteadyClock::time_point at;
-  };
-
-  // Waits for a window of process `pid` titled `title` to be mapped.
-  std::optional<Mapped> WaitFor(pid_t pid, const std::string& title,
-                                std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = SteadyClock::now() + timeout;
-    while (true) {
-      while (::XPending(display_)) {
-        XEvent event;
-        ::XNextEvent(display_, &event);
-        const auto at = SteadyClock::now();
-        if (event.type != MapNotify) continue;
-        const Window w = event.xmap.window;
-        if (Pid(w) == pid && Title(w) == title) return Mapped{w, at};
-      }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-      ::poll(&fd, 1, static_cast<int>(left.count()));
-    }
-  }
-
- private:
-  std::string Title(Window w) {
-    for (Atom property : {net_wm_name_, static_cast<Atom>(XA_WM_NAME)}) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* data = nullptr;
-      if (::XGetWindowProperty(display_, w, property, 0, 1024, False, AnyPropertyType, &type,
-                               &format, &items, &after, &data) == Success &&
-          data) {
-        std::string title(reinterpret_cast<char*>(data), items);
-        ::XFree(data);
-        if (!title.empty()) return title;
-      }
-    }
-    return {};
-  }
-  long Pid(Window w) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (::XGetWindowProperty(display_, w, net_wm_pid_, 0, 1, False, XA_CARDINAL, &type, &format,
-                             &items, &after, &data) == Success &&
-        data) {
-      if (items == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-      ::XFree(data);
-    }
-    return pid;
-  }
-
-  Display* display_ = nullptr;
-  Atom net_wm_name_, net_wm_pid_, utf8_;
-};
-
-// Resident set of a process in bytes (VmRSS of /proc/<pid>/status).
-double ResidentBytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
-  }
-  return 0;
-}
-
-// utime + stime of a process in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which stands in parentheses.
-  std::istringstream rest(text.substr(text.rfind(')') + 2));
-  std::vector<std::string> fields;
-  for (std::string f; rest >> f;) fields.push_back(f);
-  // rest starts at field 3 (state): utime is field 14, stime field 15.
-  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  return (std::stod(fields.at(11)) + std::stod(fields.at(12))) / ticks;
-}
-
-// CPU time in nanoseconds and the number of times it was put on a CPU,
-// summed over the threads (/proc/<pid>/task/*/schedstat): finer than the
-// clock ticks of utime and stime.
-struct Scheduled {
-  double cpu_ns = 0;
-  double slices = 0;
-};
-Scheduled SchedStat(pid_t pid) {
-  Scheduled s;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-    std::ifstream in(task.path() / "schedstat");
-    double on_cpu = 0, waiting = 0, slices = 0;
-    if (in >> on_cpu >> waiting >> slices) {
-      s.cpu_ns += on_cpu;
-      s.slices += slices;
-    }
-  }
-  return s;
-}
 
 void Run(const std::string& command) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
@@ -215,9 +98,11 @@ int Main(int argc, char** argv) {
     return 1;
   }
 
-  const auto launch_minimal = [&]() -> std::optional<Launch> {
+  const auto launch_minimal = [&](bool text) -> std::optional<Launch> {
     const auto t0 = SteadyClock::now();
-    Child program({minimal}, env);
+    Child program(
+        text ? std::vector<std::string>{minimal, "--text"} : std::vector<std::string>{minimal},
+        env);
     const auto mapped = watcher.WaitFor(program.pid(), "Minimal");
     if (!mapped) return std::nullopt;
     Launch l;
@@ -247,33 +132,41 @@ int Main(int argc, char** argv) {
     return l;
   };
 
-  std::vector<double> t_min, t_var, m_min, m_var;
-  // One launch of each first, so that both find the libraries in the cache.
-  if (runs > 0 && (!launch_minimal() || !launch_vardolin({}))) {
+  std::vector<double> t_min, t_text, t_var, m_min, m_var;
+  // One launch of each first, so that all find the libraries in the cache.
+  if (runs > 0 && (!launch_minimal(false) || !launch_minimal(true) || !launch_vardolin({}))) {
     std::fprintf(stderr, "bench_desktop: a window did not appear\n");
     return 1;
   }
   for (int run = 0; run < runs; ++run) {
-    std::optional<Launch> a, b;
-    if (run % 2 == 0) {
-      a = launch_minimal();
-      b = launch_vardolin({});
-    } else {
-      b = launch_vardolin({});
-      a = launch_minimal();
+    // In turn, a different one first each run.
+    std::optional<Launch> a, t, b;
+    for (int k = 0; k < 3; ++k) {
+      switch ((run + k) % 3) {
+        case 0:
+          a = launch_minimal(false);
+          break;
+        case 1:
+          t = launch_minimal(true);
+          break;
+        default:
+          b = launch_vardolin({});
+          break;
+      }
     }
-    if (!a || !b) {
+    if (!a || !t || !b) {
       std::fprintf(stderr, "bench_desktop: a window did not appear\n");
       return 1;
     }
     t_min.push_back(a->to_window_ms);
+    t_text.push_back(t->to_window_ms);
     t_var.push_back(b->to_window_ms);
     m_min.push_back(a->rss);
     m_var.push_back(b->rss);
     std::printf(
-        "run %d: minimal %.0f ms %.1f MB; Vardolin to the chooser %.0f ms, %.1f MB with "
-        "the window\n",
-        run + 1, a->to_window_ms, a->rss / 1e6, b->to_window_ms, b->rss / 1e6);
+        "run %d: minimal %.0f ms %.1f MB, with text %.0f ms; Vardolin to the chooser %.0f ms, "
+        "%.1f MB with the window\n",
+        run + 1, a->to_window_ms, a->rss / 1e6, t->to_window_ms, b->to_window_ms, b->rss / 1e6);
     std::fflush(stdout);
   }
 
@@ -305,21 +198,26 @@ int Main(int argc, char** argv) {
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const bool with_bus = bus != nullptr && *bus != '\0';
   if (runs > 0 && !with_bus) {
-    const double tv = Median(t_var), tm = Median(t_min);
+    const double tv = Median(t_var), tt = Median(t_text), tm = Median(t_min);
     std::printf(
-        "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window, no D-Bus "
-        "session bus|%.0f ms vs %.0f ms (x%.2f)|(information)|-|median of %d, ranges %s and %s "
-        "ms\n",
-        tv, tm, tv / tm, runs, range(t_var, 1).c_str(), range(t_min, 1).c_str());
+        "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window with a label "
+        "and a button, no D-Bus session bus|%.0f ms vs %.0f ms (x%.2f)|(information)|-|median "
+        "of %d, ranges %s and %s ms; the empty window %.0f ms (x%.2f)\n",
+        tv, tt, tv / tt, runs, range(t_var, 1).c_str(), range(t_text, 1).c_str(), tm, tv / tm);
   }
   if (runs > 0 && with_bus) {
-    const double tv = Median(t_var), tm = Median(t_min), mv = Median(m_var), mm = Median(m_min);
+    const double tv = Median(t_var), tt = Median(t_text), tm = Median(t_min), mv = Median(m_var),
+                 mm = Median(m_min);
     std::printf(
-        "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window|%.0f ms vs %.0f "
-        "ms "
-        "(x%.2f)|<= x1.5 (stretch x1.2)|%s|median of %d, ranges %s and %s ms\n",
-        tv, tm, tv / tm, tv <= 1.2 * tm ? "yes, stretch too" : (tv <= 1.5 * tm ? "yes" : "NO"),
-        runs, range(t_var, 1).c_str(), range(t_min, 1).c_str());
+        "FIGURE|4 start-up|Launch to the port chooser shown vs minimal Qt window with a label "
+        "and a button (bench/minimal_window.cpp --text)|%.0f ms vs %.0f ms (x%.2f)|<= x1.05|%s|"
+        "median of %d, ranges %s and %s ms\n",
+        tv, tt, tv / tt, tv <= 1.05 * tt ? "yes" : "NO", runs, range(t_var, 1).c_str(),
+        range(t_text, 1).c_str());
+    std::printf(
+        "FIGURE|4 start-up|The same vs the empty minimal window (information)|%.0f ms vs %.0f ms "
+        "(x%.2f); the text floor itself x%.2f|(information)|-|median of %d, range %s ms\n",
+        tv, tm, tv / tm, tt / tm, runs, range(t_min, 1).c_str());
     std::printf(
         "FIGURE|4 start-up|Resident memory, window shown, vs minimal Qt window|%.1f MB vs %.1f MB "
         "(x%.2f)|<= x1.5|%s|median of %d, ranges %s and %s MB\n",

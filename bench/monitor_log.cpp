@@ -9,13 +9,15 @@
 //  - Append cost: the window with 10^6 entries against a second window with
 //    10^3, appended to in turn, line for line, so that whatever else the
 //    shared machine does falls on both alike. Timed twice: the call alone,
-//    and the call followed by one turn of the event loop (scroll and
-//    repaint), which is how lines arrive at the line rate: each in an event
-//    of its own.
+//    and the call followed by one turn of the event loop, which is how lines
+//    arrive at the line rate: each in an event of its own (the view draws
+//    in frames of its own, at most every MonitorView::kFrameMs, so a turn
+//    seldom draws).
 //  - Painting: the 10^6-entry window while lines arrive at 1,000 a second,
-//    each frame (every 16 ms) the lines due appended and the log's page
-//    painted at once (QWidget::repaint); with the default rows, and with
-//    times and sent commands shown.
+//    every 16 ms the lines due appended, the view brought up to now
+//    (MonitorView::Flush) and its whole page painted at once
+//    (QWidget::repaint), the rows laid out before reused; with the default
+//    rows, and with times and sent commands shown.
 //  - Save: the whole log written to a file as "Save log as…" writes it.
 //  - Find: a text that no line holds, so every line is searched.
 //
@@ -223,6 +225,7 @@ Frames PaintWhileGrowing(LogWindow& window, LineMaker& maker, double seconds) {
     for (; appended < due; ++appended) window.Append(maker.Next());
     const auto t0 = SteadyClock::now();
     const double cpu0 = ThreadCpuMs();
+    window.monitor().Flush();
     viewport->repaint();
     frames.cpu.push_back(ThreadCpuMs() - cpu0);
     frames.wall.push_back(MillisecondsSince(t0));

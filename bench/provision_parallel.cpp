@@ -1,17 +1,17 @@
-// Many units at once: vardolin-provision against 16 kestrune-sim at the real
+// Many units at once: vardolin-provision against 64 kestrune-sim at the real
 // line rate, beside the same program provisioning one of them alone, in the
 // same run. Each run is the built program as a technician starts it (write
 // and verify, phonebook and SMS messages, a CSV report); its wall time, CPU
 // time and largest resident set come from the operating system (wait4).
 //
 // Three figures:
-//  - 16 units vs 1 unit: the program's wall time with 16 units at once over
+//  - 64 units vs 1 unit: the program's wall time with 64 units at once over
 //    its wall time with one (target: at most x1.15). Each unit runs on its
 //    own thread, so the pauses of one unit never hold another.
-//  - CPU time per unit: the program's CPU time in the 16-unit run, shared
+//  - CPU time per unit: the program's CPU time in the 64-unit run, shared
 //    out over the units, as a part of a unit's wall time (the mean of the
 //    report's "seconds"); target under 2 %.
-//  - Resident memory with 16 units: the largest resident set of the 16-unit
+//  - Resident memory with 64 units: the largest resident set of the 64-unit
 //    run (target under 40 MB).
 //
 //   bench_provision [--rounds N] [--units N]
@@ -55,7 +55,8 @@ std::string DataFile() {
   for (int i = 1; i <= 16; ++i) text += "+42060100" + std::to_string(1000 + i) + "\r\n";
   for (int slot = 1; slot <= 6; ++slot) {
     text += "+42060300000" + std::to_string(slot) + "\r\n";
-    text += "Lift " + std::to_string(slot) + " needs a technician now\r\n";
+    // With its leading blank, as the window saves a text.
+    text += " Lift " + std::to_string(slot) + " needs a technician now\r\n";
   }
   text += "*100#\r\n";
   return text;
@@ -88,7 +89,8 @@ std::vector<double> UnitSeconds(const std::string& path) {
       column = static_cast<int>(it - cells.begin());
       continue;
     }
-    if (static_cast<int>(cells.size()) > column) seconds.push_back(std::atof(cells[column].c_str()));
+    if (static_cast<int>(cells.size()) > column)
+      seconds.push_back(std::atof(cells[column].c_str()));
   }
   return seconds;
 }
@@ -131,13 +133,13 @@ RunResult Provision(const std::vector<std::string>& args, const std::string& rep
 
 int Run(int argc, char** argv) {
   int rounds = 3;
-  int units = 16;
+  int units = 64;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--units" && i + 1 < argc) {
-      units = std::clamp(std::atoi(argv[++i]), 2, 64);
+      units = std::clamp(std::atoi(argv[++i]), 2, 256);
     } else {
       std::fprintf(stderr, "usage: bench_provision [--rounds N] [--units N]\n");
       return 2;
@@ -164,18 +166,19 @@ int Run(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     std::vector<std::string> one = common;
     one.push_back("unit01");
-    const RunResult single = Provision(one, dir / "one.csv", dir / "one.log");
+    // A report of its own each run: rows are added to an existing one.
+    const std::string tag = std::to_string(round);
+    const RunResult single = Provision(one, dir / ("one-" + tag + ".csv"), dir / "one.log");
     std::vector<std::string> all = common;
     all.push_back("--all-simulators");
-    const RunResult many = Provision(all, dir / "all.csv", dir / "all.log");
+    const RunResult many = Provision(all, dir / ("all-" + tag + ".csv"), dir / "all.log");
     if (!single.ok || !many.ok || single.unit_seconds.size() != 1 ||
         many.unit_seconds.size() != static_cast<std::size_t>(units)) {
       std::fprintf(stderr,
                    "bench_provision: a run did not verify every unit (status %d and %d, %zu and "
                    "%zu rows); see %s and %s\n",
-                   single.status, many.status, single.unit_seconds.size(),
-                   many.unit_seconds.size(), (dir / "one.log").c_str(),
-                   (dir / "all.log").c_str());
+                   single.status, many.status, single.unit_seconds.size(), many.unit_seconds.size(),
+                   (dir / "one.log").c_str(), (dir / "all.log").c_str());
       std::ifstream log(dir / "all.log");
       std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
       return 1;
@@ -223,4 +226,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace vardolin::bench
 
-int main(int argc, char** argv) { return vardolin::bench::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return vardolin::bench::Run(argc, argv);
+}

@@ -9,11 +9,9 @@
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/error.h"
+#include "platform/file_calls.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 
@@ -28,28 +26,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kNotRegularFile = -1;
 
 [[noreturn]] void Fail(int err, const std::string& path, const char* verb, bool saving) {
-  switch (err) {
-    case kNotRegularFile:
-      throw Error("Not a regular file: " + path);
-    case ENOENT:
-      // When saving, only the folder can be missing.
-      throw Error((saving ? "Path not found: " : "File not found: ") + path);
-    case ENOTDIR:
-      throw Error("Path not found: " + path);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      throw Error("Access denied: " + path);
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      throw Error("Disk full: " + path);
-    case EISDIR:
-      throw Error("Is a folder: " + path);
-    default:
-      throw Error(std::string("Cannot ") + verb + " " + path + ": " + std::strerror(err));
-  }
+  throw Error(FileFailure(err, path, verb, saving));
 }
 
 // Reads the lines of a data file from its bytes, given in one piece or in
@@ -114,54 +91,25 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) files::Close(fd_);
   }
   int get() const { return fd_; }
   // Closes now and reports the result: a write error may show only here.
   int Close() {
     int fd = std::exchange(fd_, -1);
-    return ::close(fd);
+    return files::Close(fd);
   }
 
  private:
   int fd_;
 };
 
-// The temporary file that a save writes. Unless the save commits it (after
-// renaming it over the target), it is closed and removed when it goes out of
-// scope, whatever failed.
-class TempFile {
- public:
-  TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (!committed_) ::unlink(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  Fd& fd() { return fd_; }
-  void Commit() { committed_ = true; }
-
- private:
-  std::string path_;
-  Fd fd_;
-  bool committed_ = false;
-};
-
-// The folder that holds `path` ("." for a bare file name).
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A name for the temporary file that no other save uses at the same time.
 std::string UniqueName() {
   static std::uint64_t counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   std::uint64_t x = static_cast<std::uint64_t>(now) ^
-                    (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                    (static_cast<std::uint64_t>(files::ProcessId()) << 40) ^
                     (++counter * 0x9E3779B97F4A7C15u);
   // splitmix64 finaliser: spreads the bits over the whole name.
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -176,43 +124,189 @@ std::string UniqueName() {
   return name + ".tmp";
 }
 
-// Creates a new, empty temporary file in `folder`, with the permissions a new
-// file gets there (0666 less the umask).
-std::unique_ptr<TempFile> CreateTempFile(const std::string& folder, const std::string& path) {
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp_path = prefix + UniqueName();
-    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::make_unique<TempFile>(std::move(temp_path), fd);
-    if (errno != EEXIST) Fail(errno, path, "save", true);
-  }
-  Fail(EEXIST, path, "save", true);
-}
-
-// Writes all of `bytes`, going on after the writer took only part of them.
-void WriteAll(int fd, std::string_view bytes, const DataFileWriter& writer,
-              const std::string& path) {
-  while (!bytes.empty()) {
-    ssize_t written = writer.write ? writer.write(fd, bytes.data(), bytes.size())
-                                   : ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, path, "write", true);
-    }
-    // Nothing written although bytes remain: the disk takes no more.
-    if (written == 0) Fail(ENOSPC, path, "write", true);
-    bytes.remove_prefix(std::min(static_cast<std::size_t>(written), bytes.size()));
-  }
-}
-
-// Makes the rename durable. The new file is complete either way, so a
-// failure here is not reported.
-void SyncFolder(const std::string& folder) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
+bool IsDenied(int err) {
+  return err == EACCES || err == EPERM;
 }
 
 }  // namespace
+
+std::string FileFailure(int err, const std::string& path, const char* verb, bool saving) {
+  switch (err) {
+    case kNotRegularFile:
+      return Fill(Translate("DataFile", "Not a regular file: %1"), {path});
+    case ENOENT:
+      // When saving, only the folder can be missing.
+      return Fill(saving ? Translate("DataFile", "Path not found: %1")
+                         : Translate("DataFile", "File not found: %1"),
+                  {path});
+    case ENOTDIR:
+      return Fill(Translate("DataFile", "Path not found: %1"), {path});
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Fill(Translate("DataFile", "Access denied: %1"), {path});
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return Fill(Translate("DataFile", "Disk full: %1"), {path});
+    case EISDIR:
+      return Fill(Translate("DataFile", "Is a folder: %1"), {path});
+    default: {
+      const std::string why = std::strerror(err);
+      if (std::string_view(verb) == "write") {
+        return Fill(Translate("DataFile", "Cannot write %1: %2"), {path, why});
+      }
+      if (std::string_view(verb) == "read") {
+        return Fill(Translate("DataFile", "Cannot read %1: %2"), {path, why});
+      }
+      if (std::string_view(verb) == "open") {
+        return Fill(Translate("DataFile", "Cannot open %1: %2"), {path, why});
+      }
+      return Fill(Translate("DataFile", "Cannot save %1: %2"), {path, why});
+    }
+  }
+}
+
+FileReplacement::FileReplacement(std::string path, DataFileWriter writer)
+    : path_(std::move(path)), writer_(std::move(writer)) {
+  // The file to replace: behind a symbolic link, the file it points to.
+  target_ = path_;
+  files::Facts old_file;
+  bool exists = false;
+  if (files::LinkFacts(path_, old_file) == 0) {
+    if (old_file.is_link) {
+      target_ = files::RealPath(path_);
+      if (target_.empty()) Fail(errno, path_, "save", true);
+      if (files::PathFacts(target_, old_file) != 0) Fail(errno, path_, "save", true);
+    }
+    exists = true;
+  } else if (errno != ENOENT) {
+    Fail(errno, path_, "save", true);
+  }
+
+  if (exists) {
+    if (old_file.is_folder) Fail(EISDIR, path_, "save", true);
+    // A device or a named pipe is no data file: writing into one could block
+    // the window for good, or send the values where they do not belong.
+    if (!old_file.is_regular) Fail(kNotRegularFile, path_, "save", true);
+    // A file without any write permission was protected by someone: it is
+    // not replaced, by a rename in a writable folder nor by root, who may
+    // write anything.
+    if ((old_file.mode & 0222) == 0) Fail(EACCES, path_, "save", true);
+    if (!files::MayWrite(target_)) Fail(errno, path_, "save", true);
+  }
+
+  folder_ = files::FolderOf(target_);
+  const char last = folder_.empty() ? '/' : folder_.back();
+  const std::string prefix = last == '/' || last == '\\' ? folder_ : folder_ + "/";
+  int create_error = EEXIST;
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    std::string temp_path = prefix + UniqueName();
+    fd_ = files::Open(temp_path, files::OpenFor::kCreateNew);
+    if (fd_ >= 0) {
+      temp_ = std::move(temp_path);
+    } else if (errno != EEXIST) {
+      create_error = errno;
+      break;
+    }
+  }
+  if (fd_ < 0) {
+    // A folder that takes no new file: a file that may be written is
+    // written over where it stands; a new file cannot be made at all.
+    if (exists && IsDenied(create_error)) {
+      OpenInPlace();
+      return;
+    }
+    if (IsDenied(create_error)) {
+      throw Error(Fill(Translate("DataFile", "Access denied: %1 (the folder %2 takes no new file)"),
+                       {path_, folder_}));
+    }
+    Fail(create_error, path_, "save", true);
+  }
+  if (!exists) return;
+  // The new file takes the old one's owner, group and permissions. Where
+  // this user cannot give them (a colleague's file in a shared folder), the
+  // file is written over in place instead, which keeps them all.
+  files::Facts made;
+  const bool kept = files::TakeOwnerAndMode(fd_, old_file) == 0 &&
+                    files::OpenFacts(fd_, made) == 0 && made.owner == old_file.owner &&
+                    made.group == old_file.group;
+  if (!kept) {
+    DropTemporary();
+    OpenInPlace();
+  }
+}
+
+FileReplacement::~FileReplacement() {
+  if (committed_) return;
+  if (in_place_) {
+    if (fd_ >= 0) files::Close(fd_);
+    return;
+  }
+  DropTemporary();
+}
+
+void FileReplacement::DropTemporary() {
+  // Closed first: Windows removes no file that is still open.
+  if (fd_ >= 0) files::Close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) files::Remove(temp_);
+  temp_.clear();
+}
+
+void FileReplacement::OpenInPlace() {
+  in_place_ = true;
+  fd_ = files::Open(target_, files::OpenFor::kWriteInPlace);
+  if (fd_ < 0) Fail(errno, path_, "save", true);
+}
+
+[[noreturn]] void FileReplacement::FailWriting(int err) {
+  std::string message = FileFailure(err, path_, "write", true);
+  if (in_place_ && written_ > 0) {
+    message +=
+        " " + Translate("DataFile",
+                        "The file was being written over in place and may now be incomplete: "
+                        "save it again.");
+  }
+  throw Error(message);
+}
+
+void FileReplacement::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = writer_.write
+                          ? writer_.write(fd_, bytes.data(), bytes.size())
+                          : static_cast<ssize_t>(files::Write(fd_, bytes.data(), bytes.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailWriting(errno);
+    }
+    // Nothing written although bytes remain: the disk takes no more.
+    if (n == 0) FailWriting(ENOSPC);
+    const std::size_t done = std::min(static_cast<std::size_t>(n), bytes.size());
+    written_ += done;
+    bytes.remove_prefix(done);
+  }
+}
+
+void FileReplacement::Commit() {
+  if (in_place_ && files::Truncate(fd_, written_) != 0) FailWriting(errno);
+  const int synced = writer_.sync ? writer_.sync(fd_) : files::Sync(fd_);
+  if (synced != 0) FailWriting(errno);
+  const int fd = std::exchange(fd_, -1);
+  if (files::Close(fd) != 0) FailWriting(errno);
+  if (in_place_) {
+    committed_ = true;
+    return;
+  }
+  if (files::Replace(temp_, target_) != 0) Fail(errno, path_, "save", true);
+  committed_ = true;
+  // Makes the rename durable. The new file is complete either way, so a
+  // failure here is not reported.
+  files::SyncFolder(folder_);
+}
+
+namespace {}  // namespace
 
 std::string FormatDataFile(const DataFileValues& values) {
   std::size_t size = 0;
@@ -234,8 +328,10 @@ std::optional<DataFileValues> ParseDataFile(std::string_view bytes) {
 
 DataFileWriter SystemDataFileWriter() {
   return DataFileWriter{
-      [](int fd, const char* data, std::size_t size) { return ::write(fd, data, size); },
-      [](int fd) { return ::fsync(fd); },
+      [](int fd, const char* data, std::size_t size) {
+        return static_cast<ssize_t>(files::Write(fd, data, size));
+      },
+      [](int fd) { return files::Sync(fd); },
   };
 }
 
@@ -245,76 +341,25 @@ void SaveDataFile(const std::string& path, const DataFileValues& values) {
 
 void SaveDataFileWith(const std::string& path, const DataFileValues& values,
                       const DataFileWriter& writer) {
-  const std::string bytes = FormatDataFile(values);
-
-  // The file to replace: behind a symbolic link, the file it points to.
-  std::string target = path;
-  struct stat old_file {};
-  bool exists = false;
-  if (::lstat(path.c_str(), &old_file) == 0) {
-    if (S_ISLNK(old_file.st_mode)) {
-      std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                           &std::free);
-      if (!resolved) Fail(errno, path, "save", true);
-      target = resolved.get();
-      if (::stat(target.c_str(), &old_file) != 0) Fail(errno, path, "save", true);
-    }
-    exists = true;
-  } else if (errno != ENOENT) {
-    Fail(errno, path, "save", true);
-  }
-
-  if (exists) {
-    if (S_ISDIR(old_file.st_mode)) Fail(EISDIR, path, "save", true);
-    // A device or a named pipe is no data file: writing into one could block
-    // the window for good, or send the values where they do not belong.
-    if (!S_ISREG(old_file.st_mode)) Fail(kNotRegularFile, path, "save", true);
-    // A read-only file in a writable folder could still be replaced by a
-    // rename: the technician's protection is respected before anything is
-    // written.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      Fail(errno, path, "save", true);
-    }
-  }
-
-  const std::string folder = FolderOf(target);
-  std::unique_ptr<TempFile> temp = CreateTempFile(folder, path);
-  const int fd = temp->fd().get();
-  if (exists) {
-    // The new file takes the old one's owner where allowed, and its
-    // permissions (after the owner: a change of owner clears set-id bits).
-    if (old_file.st_uid != ::geteuid() || old_file.st_gid != ::getegid()) {
-      if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
-        [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid);
-      }
-    }
-    if (::fchmod(fd, old_file.st_mode & 07777) != 0) Fail(errno, path, "save", true);
-  }
-
-  WriteAll(fd, bytes, writer, path);
-  const int synced = writer.sync ? writer.sync(fd) : ::fsync(fd);
-  if (synced != 0) Fail(errno, path, "write", true);
-  if (temp->fd().Close() != 0) Fail(errno, path, "write", true);
-
-  if (::rename(temp->path().c_str(), target.c_str()) != 0) Fail(errno, path, "save", true);
-  temp->Commit();
-  SyncFolder(folder);
+  FileReplacement file(path, writer);
+  file.Write(FormatDataFile(values));
+  file.Commit();
 }
 
 std::optional<DataFileValues> LoadDataFile(const std::string& path) {
   // Opened without waiting, so that a named pipe cannot block the window
   // before it is known not to be a file.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  Fd fd(files::Open(path, files::OpenFor::kReading));
   if (fd.get() < 0) Fail(errno, path, "open", false);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) Fail(errno, path, "open", false);
-  if (S_ISDIR(info.st_mode)) Fail(EISDIR, path, "open", false);
-  if (!S_ISREG(info.st_mode)) Fail(kNotRegularFile, path, "open", false);
+  files::Facts info;
+  if (files::OpenFacts(fd.get(), info) != 0) Fail(errno, path, "open", false);
+  if (info.is_folder) Fail(EISDIR, path, "open", false);
+  if (!info.is_regular) Fail(kNotRegularFile, path, "open", false);
 
   LineReader reader;
   char buffer[64 * 1024];
   for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const long long got = files::Read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(errno, path, "read", false);

@@ -51,12 +51,63 @@ struct DataFileWriter {
 // The writer that uses the operating system's calls.
 DataFileWriter SystemDataFileWriter();
 
-// Writes the 29 values to `path`, replacing the file there. Writes a
-// temporary file in the same folder, flushes it and renames it over the
-// target; on any failure the temporary file is removed, the target stays as
-// it was and vardolin::Error is thrown. A replaced file keeps its
-// permissions. An existing target that is not a regular file (a device, a
-// named pipe) is refused: "Not a regular file: <path>".
+// The words of a failed file operation on `path`, for the error box:
+// "Access denied: <path>", "Disk full: <path>", "File not found: <path>",
+// ... (`err` an errno value; `verb` "open", "read", "write" or "save" names
+// the step where no text of its own fits). Every save of the window (data
+// file, log) reports its failures in these words.
+std::string FileFailure(int err, const std::string& path, const char* verb, bool saving);
+
+// A file written anew, as every save of the window writes its files: the
+// bytes go to a temporary file beside the target, which replaces it by a
+// rename once every byte is on disk, so that a failure leaves the old file
+// as it was. Behind a symbolic link the file it points to is replaced. A
+// replaced file keeps its permissions, owner and group.
+//
+// Two cases cannot be saved that way, and the file is then written over in
+// place (emptied to its new length at the end): the folder takes no new file
+// (a writable file in a folder the user may not write), or the new file
+// cannot be given the old one's owner and group (a colleague's
+// group-writable file). A failure part-way then says that the file may be
+// incomplete.
+//
+// Refused, with vardolin::Error in FileFailure's words, before anything is
+// written: a folder, a device or a pipe in the file's place, a file that
+// this user may not write, and a file without any write permission (also
+// for root, who could write it). A new file in a folder that takes none is
+// refused naming the folder.
+class FileReplacement {
+ public:
+  FileReplacement(std::string path, DataFileWriter writer = SystemDataFileWriter());
+  ~FileReplacement();  // removes the temporary file unless committed
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  void Write(std::string_view bytes);
+  // Puts the file in place: flushed, and renamed over the target (or cut to
+  // its length when written in place).
+  void Commit();
+  // Written over in place rather than replaced.
+  bool InPlace() const { return in_place_; }
+
+ private:
+  void OpenInPlace();
+  void DropTemporary();
+  [[noreturn]] void FailWriting(int err);
+
+  std::string path_;    // as the technician named it
+  std::string target_;  // the file itself, behind any link
+  std::string folder_;
+  std::string temp_;
+  DataFileWriter writer_;
+  int fd_ = -1;
+  std::size_t written_ = 0;
+  bool in_place_ = false;
+  bool committed_ = false;
+};
+
+// Writes the 29 values to `path`, replacing the file there (see
+// FileReplacement); failures throw vardolin::Error.
 void SaveDataFile(const std::string& path, const DataFileValues& values);
 void SaveDataFileWith(const std::string& path, const DataFileValues& values,
                       const DataFileWriter& writer);

@@ -148,7 +148,7 @@ int StepsOf(SequenceKind kind) {
     case SequenceKind::kSavePhonebook: return 19;  // the purge, 17 entries, the read
     case SequenceKind::kDeleteEntry: return 2;     // the deletion, the read
     case SequenceKind::kSaveSms: return 13;        // 6 deletions, 6 writes, the list
-    case SequenceKind::kDeleteSms: return 6;       // 6 deletions
+    case SequenceKind::kDeleteSms: return 7;       // 6 deletions, the list that checks them
   }
   return 0;
 }
@@ -192,10 +192,11 @@ bool IsWellFormedCommand(std::string_view body) {
 
 // The sends that go out whatever the port number: the phonebook write
 // steps, the SMS writes and the text at the prompt (no port test in the
-// command table), and the handshake when the device is back.
+// command table), the handshake when the device is back, and the question
+// for the texts' lengths that opens the list at the end of Delele SMSs.
 bool SentWithoutPortTest(std::string_view body) {
-  return body == kEchoOff || body == kNoOperation || StartsWith(body, kWriteEntryPrefix) ||
-         StartsWith(body, kWriteSmsPrefix);
+  return body == kEchoOff || body == kNoOperation || body == kShowTextParameters ||
+         StartsWith(body, kWriteEntryPrefix) || StartsWith(body, kWriteSmsPrefix);
 }
 
 struct Rig;
@@ -212,6 +213,7 @@ class RigPort : public SerialPort {
     return last_read;
   }
   std::size_t Waiting() const { return rx.size() - read_; }
+  std::size_t BytesWaiting() const override { return Waiting(); }
   void Drop() {
     rx.clear();
     read_ = 0;
@@ -276,7 +278,7 @@ class RigSms : public SmsSurface {
   void SetText(int slot, std::string_view text) override;
   std::string MemoText() const override { return memo; }
   void SetMemoText(std::string_view text) override;
-  void ListingRefused(std::string_view why) override { Trace("  listing refused", why); }
+  void ListingRefused(std::string_view why) override;
 
   std::array<std::string, kSlotCount + 1> recipients;  // slot 1..6
   std::array<std::string, kSlotCount + 1> texts;
@@ -443,6 +445,12 @@ void RigSms::SetText(int slot, std::string_view text) {
   Check(IsSlot(slot));
   if (!text.empty()) Check(!rig_.in_click && rig_.listing_in_event);
   texts[static_cast<std::size_t>(slot)] = CleanSmsText(text);
+}
+
+void RigSms::ListingRefused(std::string_view why) {
+  Trace("  listing refused", why);
+  // Said as a listing ends, never from a click.
+  Check(!rig_.in_click && (rig_.state.SmsListing || rig_.listing_in_event));
 }
 
 void RigSms::SetMemoText(std::string_view text) {

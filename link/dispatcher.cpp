@@ -29,6 +29,12 @@ Dispatcher::Dispatcher(LinkState& state, PacedSender& sender, Supervision& super
 // the classifier (answer_classifier.h).
 void Dispatcher::DispatchLine() {
   const AnswerKind kind = ClassifyLine(state_.RxLine, state_);
+  if (kind != AnswerKind::kSmsText && kind != AnswerKind::kSmsTextMore && IsEcho()) {
+    ++answer_lines_;  // the unit took the command: it is at work on it
+    TakeEcho();
+    state_.RxLine.clear();
+    return;
+  }
   if (AnswersACommand(kind)) ++answer_lines_;
   // An information answer that only one command gets shows what the unit
   // has answered so far; a listed message's text shows nothing.
@@ -54,6 +60,28 @@ void Dispatcher::DispatchLine() {
   // Not reached when an operation threw: the failed line then keeps what the
   // operation left of it, and the next bytes are appended to that.
   state_.RxLine.clear();
+}
+
+bool Dispatcher::IsEcho() const {
+  for (const AwaitedCommand& command : state_.Awaited.waiting()) {
+    if (command.mark >= state_.LineFirstByte) break;
+    if (command.text == state_.RxLine) return true;
+  }
+  return false;
+}
+
+bool Dispatcher::IsEchoedEchoOff() const { return state_.RxLine == kEchoOff; }
+
+// A unit that echoes our commands again was reset (or told so by another
+// program): echo off goes first again, once, and the echoed lines are
+// nobody's answer. Taken as answers they would do harm: "AT+CSQ" has no
+// signal value to convert, "AT+COPS?" no operator name.
+void Dispatcher::TakeEcho() {
+  // "ATE" itself comes back from a unit that echoes: the echo ends with it.
+  if (state_.EchoOffAgain || IsEchoedEchoOff()) return;
+  state_.EchoOffAgain = true;
+  log_.AppendNote("the unit echoes commands again (it may have been reset): echo off first");
+  echo_off_id_ = sender_.SendDirect(kEchoOff);
 }
 
 void Dispatcher::TakePrompt() {
@@ -91,6 +119,7 @@ void Dispatcher::TakeOk() {
 }
 
 void Dispatcher::OkFrame(const AwaitedCommand& ended) {
+  if (ended.id == echo_off_id_) state_.EchoOffAgain = false;
   state_.DeviceReady = true;
   // While a deletion's own result has not come, the read sent behind it
   // holds the link: its "OK" frees it.
@@ -115,15 +144,17 @@ void Dispatcher::Settle(const AwaitedCommand& ended) {
     sequences_.PhonebookReadEnded();
   }
   if (state_.SmsListing && ended.text == kListSms) {
-    state_.SmsListing = false;
+    // What the listing holds goes to the memo and the slots while it still
+    // counts as running; then it has ended.
     state_.SmsTextExpected = false;
     state_.SmsTextContinues = false;
-    state_.LastListedIndex.reset();
     state_.SmsTextBytes = 0;
     state_.SmsTextSkipLf = false;
     state_.SmsTextEnded = false;
     state_.SmsRawText.clear();
     sequences_.SmsListEnded();
+    state_.SmsListing = false;
+    state_.LastListedIndex.reset();
   }
 }
 
@@ -152,7 +183,7 @@ void Dispatcher::TakeFinalError() {
 void Dispatcher::Lost(std::vector<AwaitedCommand> lost) {
   for (const AwaitedCommand& command : lost) {
     log_.AppendNote("no answer from the unit to " + Quoted(command.text));
-    Ended(command, {});
+      Ended(command, {});
     // A step that got no answer moves its sequence on as a refused one does.
     switch (sequences_.CommandLost(command)) {
       case Refusal::kAsOk: OkFrame(command); break;
@@ -168,9 +199,10 @@ void Dispatcher::Lost(std::vector<AwaitedCommand> lost) {
 }
 
 void Dispatcher::Forgotten(const AwaitedCommand& command) {
+  // Called from inside a send: nothing here may send again. Its step stays
+  // as it was (waiting, so reported as never answered).
   log_.AppendNote("no answer from the unit to " + Quoted(command.text));
   Ended(command, {});
-  sequences_.CommandLost(command);
   Settle(command);
 }
 

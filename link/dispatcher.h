@@ -57,6 +57,10 @@ class Dispatcher {
   void Late(const Attribution& attribution, std::string_view result);
   void Nobody(std::string_view result);
   void Ended(const AwaitedCommand& command, std::string_view result, bool late = false);
+  // The line in RxLine is one of our waiting commands, echoed.
+  bool IsEcho() const;
+  bool IsEchoedEchoOff() const;
+  void TakeEcho();
   // Whether a line of `kind` (in RxLine) answers some command: what shows
   // the unit at work on one.
   bool AnswersACommand(AnswerKind kind) const;
@@ -67,6 +71,7 @@ class Dispatcher {
   SimSequences& sequences_;
   LogSurface& log_;
   EndedListener on_ended_;
+  std::uint64_t echo_off_id_ = 0;  // the "ATE" sent for an echoing unit
   // Lines that answered some command, since start-up and at the last tick.
   std::uint64_t answer_lines_ = 0;
   std::uint64_t answer_lines_at_tick_ = 0;

@@ -81,6 +81,9 @@ struct LinkState {
   // paced sender adds each command it sends, the dispatcher asks it what
   // each final result answers and which commands the unit has lost.
   AwaitedCommands Awaited;
+  // Dispatcher: the unit echoed a command of ours (it was reset, or switched
+  // back to echo), and "ATE" went out again; its "OK" clears it.
+  bool EchoOffAgain = false;
   // Line receiver: bytes read from the unit since start-up; and the number
   // of the first text byte of the line being assembled (0 while it has
   // none). Together with each command's mark they tell whether a result

@@ -1,7 +1,9 @@
 #pragma once
-// The serial-port component: the program's one serial port, on QSerialPort.
-// It needs QtCore and Qt SerialPort only (no widgets): the window program and
-// the headless provisioning both use it, one component per port.
+// The serial-port component: the program's one serial port, over the
+// system's serial line (platform/serial_line.h: QSerialPort on POSIX, the
+// Win32 communications API on Windows). It needs QtCore only (no widgets):
+// the window program and the headless provisioning both use it, one
+// component per port.
 //
 // It opens itself on the first send (asking its chooser while no port
 // number is set), runs the line at 19200 baud 8N1 without flow control with
@@ -13,23 +15,22 @@
 // the device goes away it closes the port, reports LinkLost once, writes
 // nothing, and looks once a second for the same device: the simulator that
 // publishes the same link anew, the adapter with the same by-id name or
-// serial number. A path that the system has handed to something else is
-// never opened on its own, and a device without an identity is not looked
-// for at all.
-
-#include <sys/types.h>
+// serial number (on Windows its device instance ID). A path or COM number
+// that the system has handed to something else is never opened on its own,
+// and a device without an identity is not looked for at all.
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/port_list.h"
+#include "platform/serial_line.h"
 #include "platform/serial_port.h"
 #include "platform/system_ports.h"
 
@@ -71,18 +72,18 @@ class ComPort : public QObject, public SerialPort {
   std::uint8_t GetChar() override;
   std::size_t BytesWaiting() const override;
 
-  bool IsOpen() const { return serial_.isOpen(); }
+  bool IsOpen() const { return line_->IsOpen(); }
   // The device is gone and the component waits for it (LinkLost was sent,
   // LinkRestored not yet).
   bool IsLost() const override { return lost_; }
   // The path the port was opened through (a simulator's link, a by-id link,
   // or the device itself).
-  std::string Device() const { return serial_.portName().toStdString(); }
+  std::string Device() const { return opened_path_; }
   // What the port opened last (also while lost); kind kOther with nothing
   // set before the first opening or for a device without an identity.
   const PortIdentity& OpenedIdentity() const { return identity_; }
-  // Received bytes not read yet (also those still in QSerialPort's buffer).
-  qsizetype Waiting() const { return Buffered() + (IsOpen() ? serial_.bytesAvailable() : 0); }
+  // Received bytes not read yet (also those still in the line's buffer).
+  qsizetype Waiting() const { return Buffered() + (IsOpen() ? line_->BytesAvailable() : 0); }
   void Close();
 
   // The ports as this component lists and numbers them now (what its
@@ -113,13 +114,13 @@ class ComPort : public QObject, public SerialPort {
   void Open();
   void OpenEntry(const PortEntry& entry);
   bool TryReopen();
-  // Bytes taken from QSerialPort and not read yet.
+  // Bytes taken from the line and not read yet.
   qsizetype Buffered() const { return received_.size() - read_pos_; }
   void Pull();
   void OnReadyRead();
-  void OnError(QSerialPort::SerialPortError error);
+  void OnDeviceLost();
 
-  QSerialPort serial_;
+  std::unique_ptr<SerialLine> line_;
   Chooser chooser_;
   PortRegistry registry_;
   QByteArray received_;
@@ -132,44 +133,19 @@ class ComPort : public QObject, public SerialPort {
   bool lost_ = false;
   PortIdentity identity_;
   std::string opened_device_;
-  // The simulator link as it was when opened: a simulator that starts again
-  // publishes its link anew, a killed one leaves it as it was.
-  struct LinkStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::int64_t ctime_ns = 0;
-    bool operator==(const LinkStamp&) const = default;
-  };
-  static LinkStamp StampOf(const std::string& link);
-  LinkStamp link_stamp_;
+  std::string opened_path_;
+  // The simulator link as it was when opened (PublicationStamp): a
+  // simulator that starts again publishes its link anew, a killed one leaves
+  // it as it was.
+  std::string link_stamp_;
   QTimer reconnect_;
 };
 
 inline constexpr int kReconnectIntervalMs = 1000;
 // Received bytes kept at most (announced and read in order); beyond it,
-// and beyond QSerialPort's own buffer, the component stops reading the
-// device until the handlers have caught up, and the device's buffer holds
-// the rest (a pseudo-terminal then holds its writer back).
+// and beyond the line's own buffer (kSerialReadBuffer), the component stops
+// reading the device until the handlers have caught up, and the device's
+// buffer holds the rest (a pseudo-terminal then holds its writer back).
 inline constexpr qsizetype kReceiveLimit = 256 * 1024;
-// QSerialPort's own buffer, between the device and the component.
-inline constexpr qsizetype kSerialReadBuffer = 64 * 1024;
-
-// Who may use a device, as far as the permission advice needs it.
-struct DeviceAccess {
-  std::string group;               // the device's group name; empty when unknown
-  bool group_is_root = false;      // the device belongs to group root
-  bool group_may_use = false;      // its group may read and write it
-  bool session_has_group = false;  // this program runs with that group
-  bool account_has_group = false;  // the user is a member, maybe since the last login
-  bool user_may_use = false;       // this program may read and write it, by its mode
-};
-
-// Looks `device` up (its group and mode, and the user's groups).
-DeviceAccess DeviceAccessOf(const std::string& device);
-
-// The message a Linux user can act on for a port that did not open.
-std::string OpenFailureMessage(const std::string& port_name, const std::string& device,
-                               QSerialPort::SerialPortError error, int saved_errno,
-                               const DeviceAccess& access = {});
 
 }  // namespace vardolin

@@ -1,10 +1,15 @@
 #include "platform/guard.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QShortcut>
 #include <algorithm>
 #include <cctype>
 #include <exception>
+
+#include "platform/translate.h"
 
 namespace vardolin {
 
@@ -109,8 +114,18 @@ void ShowErrorBox(const std::string& full_message) {
     Reporter()(message);
     return;
   }
+  // Messages are UTF-8 (the translations, the paths); a path or a unit's
+  // text with "<" in it is no markup.
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                  QString::fromLocal8Bit(message.c_str()), QMessageBox::Ok);
+                  QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+                  QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("ErrorBox"));
+  box.setTextFormat(Qt::PlainText);
+  // Ctrl+C copies the message, as Qt's box does on Windows only: the
+  // technician passes it on to support as it stands.
+  auto* copy = new QShortcut(QKeySequence::Copy, &box);
+  QObject::connect(copy, &QShortcut::activated, &box,
+                   [&box] { QGuiApplication::clipboard()->setText(box.text()); });
   box.exec();
 }
 
@@ -121,7 +136,7 @@ bool Guarded(const std::function<void()>& body) {
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   } catch (...) {
-    ShowErrorBox("Unknown error");
+    ShowErrorBox(Translate("Error", "Unknown error"));
   }
   return false;
 }

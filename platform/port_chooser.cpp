@@ -19,12 +19,16 @@ PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, Q
   setObjectName("PortChooser");
   // Set before the controls are made, which then take it over as they are.
   if (font) setFont(*font);
-  setWindowTitle("Select Port");
+  setWindowTitle(tr("Select Port"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("The configured serial port is not valid.", this));
-  layout->addWidget(new QLabel("Please choose another port.", this));
+  layout->addWidget(new QLabel(tr("The configured serial port is not valid."), this));
+  auto* choose = new QLabel(tr("Please choose another port."), this);
+  layout->addWidget(choose);
   ports_ = new QComboBox(this);
   ports_->setObjectName("Ports");
+  // Read out with the line above it, and its own name.
+  choose->setBuddy(ports_);
+  ports_->setAccessibleName(tr("Serial port"));
   // As wide as the longest entry within bounds (FitWidth); the whole text
   // of an entry is in its tooltip.
   ports_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -35,8 +39,8 @@ PortChooser::PortChooser(const std::vector<PortEntry>& entries, Rescan rescan, Q
   // those look up icons in the desktop's icon theme and load its image
   // plugins, which took a fifth of the time from launch to this dialog.
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+  buttons->addButton(tr("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+  buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

@@ -1,12 +1,10 @@
 #include "platform/port_list.h"
 
-#include <sys/stat.h>
+#include "platform/translate.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -96,12 +94,11 @@ bool IsHiddenCharacter(char32_t code) {
       {0xFEFF, 0xFEFF},    // zero-width no-break space, byte-order mark
       {0xFFF9, 0xFFFB},    // interlinear annotation
       {0x110BD, 0x110BD},  // Kaithi number sign
-      {0x110CD, 0x110CD},
-      {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
-      {0x1BCA0, 0x1BCA3},  // shorthand format controls
-      {0x1D173, 0x1D17A},  // musical symbol format controls
-      {0xE0001, 0xE0001},  // language tag
-      {0xE0020, 0xE007F},  // tags
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+      {0x1BCA0, 0x1BCA3},                      // shorthand format controls
+      {0x1D173, 0x1D17A},                      // musical symbol format controls
+      {0xE0001, 0xE0001},                      // language tag
+      {0xE0020, 0xE007F},                      // tags
   };
   for (const auto& [first, last] : kRanges) {
     if (code >= first && code <= last) return true;
@@ -158,7 +155,7 @@ bool PortIdentity::Stable() const {
     case PortKind::kSimulator:
       return !simulator_link.empty();
     case PortKind::kUsbAdapter:
-      return !by_id.empty() || !serial_number.empty();
+      return !by_id.empty() || !instance_id.empty() || !serial_number.empty();
     case PortKind::kOther:
       return false;
   }
@@ -172,6 +169,9 @@ std::string PortIdentity::Describe() const {
     case PortKind::kUsbAdapter:
       if (!by_id.empty()) {
         return "the USB adapter " + CleanDeviceText(BaseName(by_id), kMaxLinkNameShown);
+      }
+      if (!instance_id.empty()) {
+        return "the USB adapter " + CleanDeviceText(instance_id, kMaxLinkNameShown);
       }
       if (!serial_number.empty()) {
         return "the USB adapter " + Hex4(vendor_id) + ":" + Hex4(product_id) +
@@ -190,19 +190,24 @@ bool SameDevice(const PortIdentity& opened, const PortIdentity& found) {
   // A USB adapter: by its by-id name where both have one (udev makes the
   // link a moment after the device node), else by its serial number.
   if (!opened.by_id.empty() && !found.by_id.empty()) return opened.by_id == found.by_id;
+  // On Windows by its device instance ID, which Windows keeps for the same
+  // adapter (and gives its COM number by).
+  if (!opened.instance_id.empty() && !found.instance_id.empty()) {
+    return opened.instance_id == found.instance_id;
+  }
   return !opened.serial_number.empty() && opened.serial_number == found.serial_number &&
          opened.vendor_id == found.vendor_id && opened.product_id == found.product_id;
 }
 
 std::string EntryLabel(const PortEntry& entry) {
-  std::string label = "COM" + std::to_string(entry.number) + "  " +
-                      CleanDeviceText(entry.device, kMaxNameLength);
+  std::string label =
+      "COM" + std::to_string(entry.number) + "  " + CleanDeviceText(entry.device, kMaxNameLength);
   auto add = [&label](const std::string& part) {
     if (!part.empty()) label += "  " + part;
   };
   if (entry.identity.kind == PortKind::kSimulator) {
-    add("kestrune-sim " + CleanDeviceText(BaseName(entry.identity.simulator_link),
-                                          kMaxLinkNameShown));
+    add("kestrune-sim " +
+        CleanDeviceText(BaseName(entry.identity.simulator_link), kMaxLinkNameShown));
     return label;
   }
   const std::string manufacturer = CleanDeviceText(entry.manufacturer, kMaxTextShown);
@@ -213,8 +218,11 @@ std::string EntryLabel(const PortEntry& entry) {
   } else {
     add(product);
   }
-  if (entry.vendor_id && entry.product_id) add(Hex4(*entry.vendor_id) + ":" + Hex4(*entry.product_id));
-  if (!entry.serial_number.empty()) add("serial " + CleanDeviceText(entry.serial_number, kMaxTextShown));
+  if (entry.vendor_id && entry.product_id)
+    add(Hex4(*entry.vendor_id) + ":" + Hex4(*entry.product_id));
+  if (!entry.serial_number.empty())
+    add(Fill(Translate("Port", "serial %1"),
+             {CleanDeviceText(entry.serial_number, kMaxTextShown)}));
   if (!entry.identity.by_id.empty()) {
     add("by-id " + CleanDeviceText(BaseName(entry.identity.by_id), kMaxLinkNameShown));
   }
@@ -260,6 +268,23 @@ int PortRegistry::NumberOf(const std::string& key) {
 }
 
 std::vector<PortEntry> PortRegistry::Scan() {
+  if (sources_.system_numbered) {
+    std::vector<PortEntry> entries = sources_.system_numbered();
+    std::erase_if(entries, [](const PortEntry& e) { return e.number < 1 || e.open_path.empty(); });
+    std::sort(entries.begin(), entries.end(),
+              [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const PortEntry& a, const PortEntry& b) { return a.number == b.number; }),
+        entries.end());
+    CapList(entries);
+    for (const PortEntry& entry : entries) {
+      std::erase_if(system_last_seen_,
+                    [&](const PortEntry& seen) { return seen.number == entry.number; });
+      system_last_seen_.push_back(entry);
+    }
+    return entries;
+  }
   std::vector<SerialDevice> devices;
   if (sources_.serial_devices) devices = sources_.serial_devices();
   std::vector<ByIdLink> by_id;
@@ -290,11 +315,10 @@ std::vector<PortEntry> PortRegistry::Scan() {
   }
   std::sort(devices.begin(), devices.end(),
             [](const SerialDevice& a, const SerialDevice& b) { return a.path < b.path; });
-  devices.erase(std::unique(devices.begin(), devices.end(),
-                            [](const SerialDevice& a, const SerialDevice& b) {
-                              return a.path == b.path;
-                            }),
-                devices.end());
+  devices.erase(
+      std::unique(devices.begin(), devices.end(),
+                  [](const SerialDevice& a, const SerialDevice& b) { return a.path == b.path; }),
+      devices.end());
 
   // A serial number tells an adapter apart only when no other listed
   // device has the same one (the ports of a multi-port adapter share it).
@@ -369,35 +393,11 @@ std::vector<PortEntry> PortRegistry::Scan() {
 }
 
 std::optional<PortEntry> PortRegistry::LastSeen(int number) const {
+  for (const PortEntry& seen : system_last_seen_) {
+    if (seen.number == number) return seen;
+  }
   if (number < 1 || number > static_cast<int>(last_seen_.size())) return std::nullopt;
   return last_seen_[number - 1];
-}
-
-std::vector<ByIdLink> ListByIdLinks(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::vector<ByIdLink> links;
-  std::error_code ec;
-  std::size_t looked_at = 0;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    // A folder with a flood of entries is read only so far.
-    if (++looked_at > 4 * kMaxListed) break;
-    const std::string path = it->path().string();
-    if (it->path().filename().string().size() > kMaxNameLength) continue;
-    struct stat link_info {};
-    struct stat device_info {};
-    if (::lstat(path.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) continue;
-    if (::stat(path.c_str(), &device_info) != 0 || !S_ISCHR(device_info.st_mode)) continue;
-    std::error_code canonical_ec;
-    const fs::path device = fs::canonical(it->path(), canonical_ec);
-    if (canonical_ec) continue;
-    links.push_back({path, device.string(),
-                     static_cast<std::int64_t>(link_info.st_ctim.tv_sec) * 1000000000 +
-                         link_info.st_ctim.tv_nsec});
-  }
-  std::sort(links.begin(), links.end(),
-            [](const ByIdLink& a, const ByIdLink& b) { return a.path < b.path; });
-  CapList(links);
-  return links;
 }
 
 }  // namespace vardolin

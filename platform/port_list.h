@@ -44,12 +44,18 @@ struct ByIdLink {
   std::int64_t appeared_ns = 0;
 };
 
+struct PortEntry;
+
 // Where the lists come from. Each function may be empty (nothing of that
 // kind).
 struct PortSources {
   std::function<std::vector<SerialDevice>()> serial_devices;
   std::function<std::vector<ByIdLink>()> by_id_links;
   std::function<std::vector<PublishedPort>()> simulators;
+  // Ports that the system numbers itself (Windows: COM<n> is the system's
+  // name of the port). When given, they are the whole list, under their own
+  // numbers, and the three lists above are not asked.
+  std::function<std::vector<PortEntry>()> system_numbered = {};
 };
 
 enum class PortKind {
@@ -64,6 +70,10 @@ struct PortIdentity {
   std::string simulator_link;  // simulator: the link it published (full path)
   std::string by_id;           // USB adapter: its by-id link (full path), when there is one
   std::string serial_number;   // USB adapter: its serial number, when it tells the adapter apart
+  // USB adapter on Windows: its device instance ID ("FTDIBUS\VID_0403+PID_6001+A50285BIA\0000"),
+  // which stays the adapter's as long as it is plugged into the same socket, or
+  // for good when the adapter has a serial number.
+  std::string instance_id;
   std::uint16_t vendor_id = 0;
   std::uint16_t product_id = 0;
 
@@ -75,8 +85,8 @@ struct PortIdentity {
 };
 
 // Whether `found` is the device that `opened` was: a simulator by its link,
-// an adapter by its by-id name or by vendor, product and serial number.
-// Never true for a device without a stable identity.
+// an adapter by its by-id name or device instance ID, or by vendor, product
+// and serial number. Never true for a device without a stable identity.
 bool SameDevice(const PortIdentity& opened, const PortIdentity& found);
 
 // One entry of the chooser: "COM<number>" and the device behind it.
@@ -125,6 +135,7 @@ class PortRegistry {
   PortSources sources_;
   std::vector<std::string> keys_;     // index + 1 = COM number
   std::vector<PortEntry> last_seen_;  // by the same index
+  std::vector<PortEntry> system_last_seen_;  // ports the system numbers itself
 };
 
 // The links of a by-id folder that lead to character devices, sorted by

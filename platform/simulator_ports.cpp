@@ -191,6 +191,12 @@ std::optional<std::string> SimulatorFolderProblem(const std::string& folder) {
 }
 
 std::vector<PublishedPort> ListPublishedPorts(const std::string& folder) {
+  return ListPublishedPorts(folder, kMaxPublishedPorts, nullptr);
+}
+
+std::vector<PublishedPort> ListPublishedPorts(const std::string& folder, std::size_t most,
+                                              std::size_t* live) {
+  if (live) *live = 0;
   std::vector<PublishedPort> ports;
   std::string problem;
   Fd folder_fd = OpenFolder(folder, problem);
@@ -216,7 +222,8 @@ std::vector<PublishedPort> ListPublishedPorts(const std::string& folder) {
   ::closedir(dir);
   std::sort(ports.begin(), ports.end(),
             [](const PublishedPort& a, const PublishedPort& b) { return a.link < b.link; });
-  if (ports.size() > kMaxPublishedPorts) ports.resize(kMaxPublishedPorts);
+  if (live) *live = ports.size();
+  if (ports.size() > most) ports.resize(most);
   return ports;
 }
 

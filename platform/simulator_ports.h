@@ -57,6 +57,10 @@ inline constexpr std::size_t kMaxFolderEntries = 4096;
 // slave (IsPseudoTerminalSlave).
 // Empty when the folder fails SimulatorFolderProblem().
 std::vector<PublishedPort> ListPublishedPorts(const std::string& folder);
+// The same with at most `most` of them; `live` (when given) gets how many
+// live simulators the folder held, those left out included.
+std::vector<PublishedPort> ListPublishedPorts(const std::string& folder, std::size_t most,
+                                              std::size_t* live);
 
 // The device behind the published link `link_path` ("<folder>/<name>") while
 // the simulator that published it runs, by the same rules as

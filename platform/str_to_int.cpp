@@ -3,12 +3,13 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/translate.h"
 
 namespace vardolin {
 
 std::int32_t StrToInt(std::string_view text) {
   auto fail = [&]() -> std::int32_t {
-    throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+    throw ConversionError(Fill(Translate("Error", "'%1' is not a valid integer value"), {text}));
   };
   std::size_t i = 0;
   bool negative = false;

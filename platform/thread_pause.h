@@ -1,7 +1,9 @@
 #pragma once
 // The real pause between commands: it stops the user-interface thread, as
 // the unit's pacing needs. Characters that arrive meanwhile wait in the
-// port's receive buffer.
+// port's receive buffer. One backend per system: platform/posix/
+// thread_pause.cpp, platform/win32/thread_pause.cpp (the system's Sleep, on
+// a timer of a millisecond while it lasts).
 
 #include "platform/serial_port.h"
 

@@ -36,15 +36,21 @@ void HeadlessValues::Load(const DataFileValues& values) {
   }
 }
 
-std::string HeadlessValues::EntryText(int step) const { return entries_[EntryIndex(step)]; }
+std::string HeadlessValues::EntryText(int step) const {
+  return entries_[EntryIndex(step)];
+}
 void HeadlessValues::SetEntryText(int step, std::string_view text) {
   entries_[EntryIndex(step)] = CleanPhoneNumber(text);
 }
-std::string HeadlessValues::Recipient(int slot) const { return recipients_[SlotIndex(slot)]; }
+std::string HeadlessValues::Recipient(int slot) const {
+  return recipients_[SlotIndex(slot)];
+}
 void HeadlessValues::SetRecipient(int slot, std::string_view text) {
   recipients_[SlotIndex(slot)] = CleanPhoneNumber(text);
 }
-std::string HeadlessValues::Text(int slot) const { return texts_[SlotIndex(slot)]; }
+std::string HeadlessValues::Text(int slot) const {
+  return texts_[SlotIndex(slot)];
+}
 void HeadlessValues::SetText(int slot, std::string_view text) {
   texts_[SlotIndex(slot)] = CleanSmsText(text);
 }

@@ -82,8 +82,24 @@ std::string PortLabel(const PortEntry& entry) {
   return "COM" + std::to_string(entry.number) + " (" + CleanDeviceText(entry.device, 120) + ")";
 }
 
+std::optional<PortEntry> FindPort(const std::string& name, const std::vector<PortEntry>& entries,
+                                  const Canonical& canonical) {
+  const std::vector<const PortEntry*> found = Matches(name, entries, canonical);
+  if (found.empty()) return std::nullopt;
+  for (const PortEntry* entry : found) {
+    if (entry->number != found.front()->number) return std::nullopt;
+  }
+  return *found.front();
+}
+
 std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& given, bool all_simulators,
                                      const std::vector<PortEntry>& entries,
+                                     const Canonical& canonical) {
+  return ResolvePorts(given, all_simulators, false, entries, canonical);
+}
+
+std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& given, bool all_simulators,
+                                     bool all_usb, const std::vector<PortEntry>& entries,
                                      const Canonical& canonical) {
   std::vector<PortTarget> targets;
   auto taken = [&](const PortEntry& entry) -> const PortTarget* {
@@ -101,15 +117,14 @@ std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& given, bool
     if (found.size() > 1 && std::any_of(found.begin(), found.end(), [&](const PortEntry* e) {
           return e->number != found.front()->number;
         })) {
-      throw PortLookupError("'" + shown + "' names more than one port (" +
-                            PortLabel(*found[0]) + ", " + PortLabel(*found[1]) +
-                            "): give its COM name or its device.");
+      throw PortLookupError("'" + shown + "' names more than one port (" + PortLabel(*found[0]) +
+                            ", " + PortLabel(*found[1]) + "): give its COM name or its device.");
     }
     if (const PortTarget* before = taken(*found.front())) {
       throw PortLookupError("'" + shown + "' and '" + CleanDeviceText(before->given, 200) +
                             "' are the same port, " + PortLabel(*found.front()) + ".");
     }
-    targets.push_back({name, *found.front()});
+    targets.push_back({name, *found.front(), {}});
   }
   if (all_simulators) {
     std::vector<PortEntry> simulators;
@@ -121,13 +136,29 @@ std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& given, bool
     std::sort(simulators.begin(), simulators.end(),
               [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
     for (const PortEntry& entry : simulators) {
-      targets.push_back({"COM" + std::to_string(entry.number), entry});
+      targets.push_back({"COM" + std::to_string(entry.number), entry, {}});
+    }
+  }
+  if (all_usb) {
+    std::vector<PortEntry> adapters;
+    for (const PortEntry& entry : entries) {
+      if (entry.number > 0 && entry.identity.kind == PortKind::kUsbAdapter && !taken(entry)) {
+        adapters.push_back(entry);
+      }
+    }
+    std::sort(adapters.begin(), adapters.end(),
+              [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+    for (const PortEntry& entry : adapters) {
+      targets.push_back({"COM" + std::to_string(entry.number), entry, {}});
     }
   }
   if (targets.empty()) {
-    throw PortLookupError(all_simulators ? "No kestrune-sim is running: no simulator has "
-                                           "published a port."
-                                         : "No port given.");
+    throw PortLookupError(all_simulators && all_usb ? "No kestrune-sim is running and no USB "
+                                                      "serial adapter is plugged in."
+                          : all_simulators ? "No kestrune-sim is running: no simulator has "
+                                             "published a port."
+                          : all_usb        ? "No USB serial adapter is plugged in."
+                                           : "No port given.");
   }
   return targets;
 }

@@ -4,6 +4,7 @@
 // list is ever opened.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct PortTarget {
   std::string given;  // as the technician named it ("COM3", "/dev/ttyUSB0"); the COM name
                       // for a port found by --all-simulators
   PortEntry entry;
+  std::string label;  // the unit's label (PORT=LABEL, --label), or empty
 };
 
 // A port name that names no port of the list, names one twice, or is
@@ -39,8 +41,18 @@ using Canonical = std::function<std::string(const std::string&)>;
 std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& given, bool all_simulators,
                                      const std::vector<PortEntry>& entries,
                                      const Canonical& canonical);
+// The same; with `all_usb`, every USB serial adapter of the list not named
+// already follows too (after the simulators).
+std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& given, bool all_simulators,
+                                     bool all_usb, const std::vector<PortEntry>& entries,
+                                     const Canonical& canonical);
 
 // "COM3 (/dev/ttyUSB0)".
 std::string PortLabel(const PortEntry& entry);
+
+// The entry that a given name names in `entries` (as ResolvePorts finds
+// it); nothing when it names none, or more than one port.
+std::optional<PortEntry> FindPort(const std::string& name, const std::vector<PortEntry>& entries,
+                                  const Canonical& canonical);
 
 }  // namespace vardolin::provision

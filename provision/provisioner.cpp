@@ -1,68 +1,119 @@
 #include "provision/provisioner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <QMetaObject>
-#include <cerrno>
+#include <algorithm>
 
-#include "provision/report.h"
+#include "platform/system_ports.h"
 
 namespace vardolin::provision {
 
 namespace {
-constexpr int kRedrawMs = 250;  // the terminal's lines at most four times a second
+constexpr int kRedrawMs = 250;  // the terminal's table at most four times a second
 
-std::vector<std::string> Labels(const std::vector<PortTarget>& targets) {
-  std::vector<std::string> labels;
-  for (const PortTarget& target : targets) labels.push_back(PortLabel(target.entry));
-  return labels;
+std::string Shown(const PortTarget& target) {
+  std::string shown = PortLabel(target.entry);
+  if (!target.label.empty()) shown += " " + target.label;
+  return shown;
+}
+
+// What tells one appearance of a port from the next: a simulator started
+// again publishes its link anew, an adapter plugged in again gets a new
+// device node.
+std::string KeyOf(const PortEntry& entry) {
+  switch (entry.identity.kind) {
+    case PortKind::kSimulator:
+      return "sim " + entry.identity.simulator_link + " " + entry.device + " " +
+             PublicationStamp(entry.identity.simulator_link);
+    case PortKind::kUsbAdapter:
+      return "usb " + entry.identity.by_id + " " + entry.serial_number + " " + entry.device + " " +
+             std::to_string(entry.appeared_ns);
+    case PortKind::kOther:
+      break;
+  }
+  return "dev " + entry.device;
+}
+
+std::string Duration(std::chrono::steady_clock::duration elapsed) {
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed).count();
+  if (minutes < 1) return ElapsedText(elapsed);
+  if (minutes < 60) return std::to_string(minutes) + " min";
+  return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 }  // namespace
 
-Provisioner::Provisioner(const ProvisionOptions& options, std::vector<PortTarget> targets,
-                         RunPlan plan, std::FILE* out, bool terminal, int columns)
-    : options_(options),
-      targets_(std::move(targets)),
-      plan_(std::move(plan)),
+Provisioner::Provisioner(RunSetup setup, std::vector<PortTarget> targets, std::FILE* out,
+                         ProgressView::Style style,
+                         std::function<std::optional<TerminalSize>()> size)
+    : setup_(std::move(setup)),
       out_(out),
-      view_(out, terminal, Labels(targets_), columns) {
-  jobs_ = options_.jobs ? static_cast<std::size_t>(*options_.jobs) : targets_.size();
-  jobs_ = std::max<std::size_t>(1, std::min(jobs_, targets_.size()));
-  records_.resize(targets_.size());
-  ended_.assign(targets_.size(), false);
-  threads_.resize(targets_.size());
+      view_(out, style),
+      size_(std::move(size)),
+      hooks_([this](const std::string& line) { view_.Say(line); }) {
+  view_.SetTitle(setup_.title);
+  jobs_ = setup_.options.jobs ? static_cast<std::size_t>(*setup_.options.jobs) : 0;
+  for (PortTarget& target : targets) Add(std::move(target), {});
   redraw_.setInterval(kRedrawMs);
-  connect(&redraw_, &QTimer::timeout, this,
-          [this] { view_.Redraw(ProgressView::Clock::now()); });
+  connect(&redraw_, &QTimer::timeout, this, [this] { Redraw(); });
+  scan_timer_.setInterval(kScanMs);
+  connect(&scan_timer_, &QTimer::timeout, this, [this] { Scan(); });
+  hooks_.on_idle = [this] { MaybeEnd(); };
 }
 
 Provisioner::~Provisioner() {
-  stop_.Request("the program ended");
-  for (auto& thread : threads_) {
-    if (thread) thread->wait();
+  stop_.RequestNow("the program ended");
+  for (Unit& unit : units_) {
+    if (unit.thread) unit.thread->wait();
   }
+}
+
+void Provisioner::Watch(StationWatch watch) {
+  watch_ = std::move(watch);
+}
+
+int Provisioner::Add(PortTarget target, std::string key) {
+  Unit unit;
+  unit.shown = Shown(target);
+  unit.target = std::move(target);
+  unit.key = std::move(key);
+  const int number = view_.Add(unit.shown);
+  units_.push_back(std::move(unit));
+  records_.emplace_back();
+  return number;
+}
+
+void Provisioner::Redraw() {
+  const std::optional<TerminalSize> size = size_ ? size_() : std::nullopt;
+  view_.Redraw(std::chrono::steady_clock::now(), size.value_or(TerminalSize{80, 24}));
 }
 
 void Provisioner::Start(std::function<void(int)> done) {
   done_ = std::move(done);
-  for (std::size_t i = 0; i < jobs_; ++i) StartNext();
+  started_at_ = std::chrono::steady_clock::now();
+  if (watch_) {
+    Scan();
+    scan_timer_.start();
+  }
+  while (next_ < units_.size() && (jobs_ == 0 || running_ < jobs_)) StartNext();
   if (view_.terminal()) {
-    view_.Redraw(ProgressView::Clock::now());
+    Redraw();
     redraw_.start();
   }
+  MaybeEnd();
 }
 
 void Provisioner::StartNext() {
-  if (next_ >= targets_.size()) return;
+  if (next_ >= units_.size()) return;
   const std::size_t index = next_++;
-  const int unit = static_cast<int>(index + 1);
+  Unit& unit = units_[index];
+  const int number = static_cast<int>(index + 1);
+  unit.started = true;
+  ++running_;
   if (stop_.Requested()) {
     // Stopped before its turn: never opened.
     UnitRecord record;
-    record.unit = unit;
-    const PortEntry& entry = targets_[index].entry;
+    record.unit = number;
+    record.label = unit.target.label;
+    const PortEntry& entry = unit.target.entry;
     record.port = "COM" + std::to_string(entry.number);
     record.device = entry.device;
     record.by_id = entry.identity.by_id;
@@ -70,119 +121,178 @@ void Provisioner::StartNext() {
     record.simulator = entry.identity.simulator_link;
     record.outcome = UnitOutcome::kInterrupted;
     record.reason = "stopped (" + stop_.why() + ") before it started";
-    record.phonebook.asked = plan_.phonebook;
-    record.sms.asked = plan_.sms;
-    if (plan_.phonebook) record.phonebook.items = NotReachedPhonebook();
-    if (plan_.sms) record.sms.items = NotReachedSlots();
-    ++running_;
-    QMetaObject::invokeMethod(this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
+    record.phonebook.asked = setup_.plan.phonebook;
+    record.sms.asked = setup_.plan.sms;
+    if (setup_.plan.phonebook) record.phonebook.items = NotReachedPhonebook();
+    if (setup_.plan.sms) record.sms.items = NotReachedSlots();
+    QMetaObject::invokeMethod(
+        this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
     return;
   }
   UnitCallbacks callbacks;
   callbacks.progress = [this](const UnitProgress& progress) {
-    QMetaObject::invokeMethod(this, [this, progress] { OnProgress(progress); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, progress] { OnProgress(progress); }, Qt::QueuedConnection);
   };
   callbacks.finished = [this](UnitRecord record) {
-    QMetaObject::invokeMethod(this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, record] { OnFinished(record); }, Qt::QueuedConnection);
   };
-  threads_[index] = std::make_unique<UnitThread>(unit, targets_[index], plan_, stop_, callbacks);
-  ++running_;
-  view_.Started(unit, ProgressView::Clock::now());
-  threads_[index]->start();
+  unit.thread = std::make_unique<UnitThread>(number, unit.target, setup_.plan, stop_, callbacks);
+  view_.Started(number, std::chrono::steady_clock::now());
+  unit.thread->start();
 }
 
 void Provisioner::OnProgress(const UnitProgress& progress) {
-  if (ended_.at(static_cast<std::size_t>(progress.unit - 1))) return;
-  view_.Progress(progress, ProgressView::Clock::now());
+  if (units_.at(static_cast<std::size_t>(progress.unit - 1)).ended) return;
+  view_.Progress(progress, std::chrono::steady_clock::now());
 }
 
 void Provisioner::OnFinished(UnitRecord record) {
   const std::size_t index = static_cast<std::size_t>(record.unit - 1);
-  ended_.at(index) = true;
-  view_.Finished(record, ProgressView::Clock::now());
-  records_[index] = std::move(record);
-  if (threads_[index]) threads_[index]->wait();
+  Unit& unit = units_.at(index);
+  unit.ended = true;
+  if (unit.thread) {
+    unit.thread->wait();
+    unit.thread.reset();
+  }
   --running_;
-  StartNext();
-  if (running_ == 0 && next_ >= targets_.size()) End();
+  view_.Finished(record, std::chrono::steady_clock::now());
+  // The row goes to the disk before anything else happens: a run killed
+  // from here on keeps it.
+  if (setup_.report) {
+    try {
+      setup_.report->Append(record, LocalDate(std::chrono::system_clock::now()));
+    } catch (const std::exception& error) {
+      report_failed_ = true;
+      std::fprintf(stderr, "vardolin-provision: %s\n", error.what());
+      view_.Say(error.what());
+    }
+  }
+  const std::vector<std::string>& program =
+      record.outcome == UnitOutcome::kVerified ? setup_.options.on_pass : setup_.options.on_fail;
+  if (!program.empty() && !stop_.Now()) {
+    hooks_.Run(program,
+               RowEnvironment(setup_.header, record,
+                              setup_.report ? setup_.report->path() : std::string()),
+               std::string(record.outcome == UnitOutcome::kVerified ? "--on-pass" : "--on-fail") +
+                   " of unit " + std::to_string(record.unit));
+  }
+  records_[index] = std::move(record);
+  while (next_ < units_.size() && (jobs_ == 0 || running_ < jobs_)) StartNext();
+  MaybeEnd();
+}
+
+void Provisioner::Scan() {
+  if (!watch_ || stop_.Requested()) return;
+  const std::vector<PortEntry> entries = watch_->scan();
+  const ProvisionOptions& options = setup_.options;
+  std::map<std::string, const PortEntry*> present;
+  for (const PortEntry& entry : entries) {
+    if (entry.number <= 0) continue;
+    bool watched = (options.all_simulators && entry.identity.kind == PortKind::kSimulator) ||
+                   (options.all_usb && entry.identity.kind == PortKind::kUsbAdapter);
+    for (const std::string& name : options.ports) {
+      if (watched) break;
+      const std::optional<PortEntry> found = FindPort(name, entries, watch_->canonical);
+      watched = found && found->number == entry.number;
+    }
+    if (watched) present[KeyOf(entry)] = &entry;
+  }
+  // Units that were taken away: their ports are free for the next.
+  for (auto it = taken_.begin(); it != taken_.end();) {
+    if (present.count(it->first)) {
+      ++it;
+      continue;
+    }
+    const Unit& unit = units_.at(static_cast<std::size_t>(it->second - 1));
+    if (unit.ended) {
+      view_.Say(PortLabel(unit.target.entry) + ": unit " + std::to_string(it->second) +
+                " taken away; waiting for the next unit");
+      it = taken_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [key, entry] : present) {
+    if (taken_.count(key)) continue;
+    if (units_.size() >= kMaxUnitsPerShift) {
+      view_.Say("this shift has set up " + std::to_string(units_.size()) +
+                " units, as many as one run takes: start a new shift");
+      break;
+    }
+    PortTarget target{PortLabel(*entry), *entry, {}};
+    const int number = Add(std::move(target), key);
+    taken_[key] = number;
+  }
+  while (next_ < units_.size() && (jobs_ == 0 || running_ < jobs_)) StartNext();
 }
 
 void Provisioner::RequestStop(const std::string& why) {
-  if (stop_.Requested()) return;
-  stop_.Request(why);
-  view_.Stopping(why);
+  if (!stop_.Requested()) {
+    stop_.Request(why);
+    scan_timer_.stop();
+    view_.Say("Stopping (" + why +
+              "): each unit finishes the sequence it is in and reads what "
+              "its SIM holds; " +
+              why + " again stops at once.");
+    MaybeEnd();
+    return;
+  }
+  if (stop_.Now()) return;
+  std::string cut;
+  std::size_t count = 0;
+  for (const Unit& unit : units_) {
+    if (!unit.started || unit.ended || !unit.thread) continue;
+    cut += (count++ == 0 ? "" : ", ") + unit.shown;
+  }
+  stop_.RequestNow("a second " + why);
+  hooks_.Stop();
+  const std::string line =
+      count == 0 ? "Stopping at once (a second " + why + ")."
+                 : "Stopping at once (a second " + why + "): " + std::to_string(count) +
+                       (count == 1 ? " unit cut off: " : " units cut off: ") + cut + ".";
+  view_.Say(line);
+  if (view_.terminal()) {
+    std::fprintf(stderr, "vardolin-provision: %s\n", line.c_str());
+  }
+  MaybeEnd();
+}
+
+void Provisioner::MaybeEnd() {
+  if (ending_ || !done_) return;
+  if (running_ > 0 || next_ < units_.size()) return;
+  if (watch_ && !stop_.Requested()) return;
+  // The programs run after the units end first (a light, a label).
+  if (!hooks_.Idle()) return;
+  ending_ = true;
+  End();
 }
 
 void Provisioner::End() {
   redraw_.stop();
-  view_.Redraw(ProgressView::Clock::now());
-  std::size_t verified = 0, failed = 0, interrupted = 0;
+  scan_timer_.stop();
+  if (view_.terminal()) Redraw();
+  std::vector<std::string> labels;
+  for (const Unit& unit : units_) labels.push_back(unit.shown);
+  std::vector<std::string> summary = SummaryLines(records_, labels);
+  if (watch_) {
+    summary.front() = "Shift ended (" + (stop_.Requested() ? stop_.why() : std::string("")) +
+                      ") after " + Duration(std::chrono::steady_clock::now() - started_at_) + ": " +
+                      summary.front();
+  }
+  for (const std::string& line : summary) std::fprintf(out_, "%s\n", line.c_str());
+  bool all_verified = true;
   for (const UnitRecord& record : records_) {
-    switch (record.outcome) {
-      case UnitOutcome::kVerified: ++verified; break;
-      case UnitOutcome::kFailed: ++failed; break;
-      case UnitOutcome::kInterrupted: ++interrupted; break;
-    }
+    all_verified = all_verified && record.outcome == UnitOutcome::kVerified;
   }
-  int status = verified == records_.size() ? kExitVerified : kExitSomeFailed;
-  std::fprintf(out_, "%zu %s: %zu verified, %zu failed, %zu interrupted.\n", records_.size(),
-               records_.size() == 1 ? "unit" : "units", verified, failed, interrupted);
-  if (!options_.report.empty()) {
-    try {
-      WriteReport(options_.report, {options_.data_file, options_.verify_only, VARDOLIN_VERSION},
-                  records_);
-      std::fprintf(out_, "Report: %s\n", options_.report.c_str());
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "vardolin-provision: %s\n", error.what());
-      status = kExitSomeFailed;
-    }
+  int status = all_verified ? kExitVerified : kExitSomeFailed;
+  if (setup_.report && !setup_.report->path().empty()) {
+    std::fprintf(out_, "Report: %s\n", setup_.report->path().c_str());
   }
+  if (report_failed_) status = kExitSomeFailed;
   std::fflush(out_);
   if (done_) done_(status);
-}
-
-// ---- Signals ----------------------------------------------------------------
-
-namespace {
-int signal_pipe[2] = {-1, -1};
-
-extern "C" void OnStopSignal(int number) {
-  const int saved = errno;
-  const char byte = static_cast<char>(number);
-  (void)!::write(signal_pipe[1], &byte, 1);
-  errno = saved;
-}
-}  // namespace
-
-StopSignals::StopSignals(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
-  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  notifier_ = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-    char byte = 0;
-    while (::read(signal_pipe[0], &byte, 1) == 1) {
-      if (on_signal_) on_signal_(byte);
-    }
-  });
-  struct sigaction action {};
-  action.sa_handler = &OnStopSignal;
-  ::sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-}
-
-StopSignals::~StopSignals() {
-  struct sigaction restore {};
-  restore.sa_handler = SIG_DFL;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &restore, nullptr);
-  notifier_.reset();
-  for (int& fd : signal_pipe) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
 }
 
 }  // namespace vardolin::provision

@@ -1,15 +1,15 @@
 #include "provision/report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "platform/error.h"
+#include "platform/file_calls.h"
+#include "provision/options.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin::provision {
@@ -59,27 +59,6 @@ std::string CsvCell(std::string_view text) {
   return quoted + "\"";
 }
 
-void CsvRow(std::string& out, const std::vector<std::string>& cells) {
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) out += ',';
-    out += CsvCell(cells[i]);
-  }
-  out += "\r\n";
-}
-
-// The item columns of a part: its results, or empty cells when it was not
-// asked for.
-void AppendItems(std::vector<std::string>& cells, const PartRecord& part, std::size_t count,
-                 bool verify_only) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!part.asked || i >= part.items.size()) {
-      cells.emplace_back();
-    } else {
-      cells.push_back(ItemText(part.items[i], verify_only));
-    }
-  }
-}
-
 // ---- JSON -------------------------------------------------------------------
 
 // The length of the UTF-8 sequence at `i`, or 0 when the bytes there are not
@@ -109,12 +88,23 @@ std::string JsonString(std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[i]);
     char escape[8];
     switch (byte) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      default:
+        break;
     }
     if (byte < 0x20 || byte == 0x7F) {
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
@@ -132,70 +122,151 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+// A JSON object on one line, its fields in the order added.
 class JsonObject {
  public:
-  JsonObject(std::string& out, int indent) : out_(out), indent_(indent) { out_ += "{"; }
-  void Field(std::string_view name, std::string_view raw_value) {
-    out_ += first_ ? "\n" : ",\n";
-    first_ = false;
-    out_ += std::string(static_cast<std::size_t>(indent_ + 2), ' ') + JsonString(name) + ": ";
-    out_ += raw_value;
+  JsonObject& Raw(std::string_view name, std::string_view raw) {
+    out_ += out_.empty() ? "{" : ",";
+    out_ += JsonString(name);
+    out_ += ':';
+    out_ += raw;
+    return *this;
   }
-  void Text(std::string_view name, std::string_view value) { Field(name, JsonString(value)); }
-  void Close() {
-    out_ += first_ ? "}" : "\n" + std::string(static_cast<std::size_t>(indent_), ' ') + "}";
+  JsonObject& Text(std::string_view name, std::string_view value) {
+    return Raw(name, JsonString(value));
   }
+  std::string Close() const { return out_.empty() ? "{}" : out_ + "}"; }
 
  private:
-  std::string& out_;
-  int indent_;
-  bool first_ = true;
+  std::string out_;
 };
 
-std::string JsonList(const std::vector<std::string>& raw_items, int indent) {
-  if (raw_items.empty()) return "[]";
+std::string JsonList(const std::vector<std::string>& raw_items) {
   std::string out = "[";
   for (std::size_t i = 0; i < raw_items.size(); ++i) {
-    out += (i == 0 ? "\n" : ",\n") + std::string(static_cast<std::size_t>(indent + 2), ' ');
+    if (i > 0) out += ',';
     out += raw_items[i];
   }
-  return out + "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "]";
+  return out + "]";
 }
 
-std::string JsonTexts(const std::vector<std::string>& texts, int indent) {
+std::string JsonTexts(const std::vector<std::string>& texts) {
   std::vector<std::string> raw;
   for (const std::string& text : texts) raw.push_back(JsonString(text));
-  return JsonList(raw, indent);
+  return JsonList(raw);
 }
 
-std::string JsonPart(const PartRecord& part, bool verify_only, int indent) {
-  if (!part.asked) return "null";
-  std::string out;
-  JsonObject object(out, indent);
-  object.Field("interrupted", part.interrupted ? "true" : "false");
-  object.Field("problems", JsonTexts(part.problems, indent + 2));
-  std::vector<std::string> items;
-  for (const ItemResult& item : part.items) {
-    std::string raw;
-    JsonObject fields(raw, indent + 4);
-    fields.Text("item", item.item);
-    fields.Text("result", ResultWord(item.outcome, verify_only));
-    fields.Text("expected", item.sent);
-    fields.Text("found", item.found);
-    fields.Text("reason", item.reason);
-    fields.Close();
-    items.push_back(std::move(raw));
+std::string JsonItems(const std::vector<ItemResult>& items, bool verify_only,
+                      bool read_after_stop) {
+  std::vector<std::string> raw;
+  for (const ItemResult& item : items) {
+    raw.push_back(JsonObject()
+                      .Text("item", item.item)
+                      .Text("result", ResultWord(item.outcome, verify_only))
+                      .Text("text", ItemText(item, verify_only, read_after_stop))
+                      .Text("expected", item.sent)
+                      .Text("found", item.found)
+                      .Text("reason", item.reason)
+                      .Close());
   }
-  object.Field("items", JsonList(items, indent + 2));
-  object.Close();
-  return out;
+  return JsonList(raw);
+}
+
+std::string JsonPart(const PartRecord& part, bool verify_only) {
+  if (!part.asked) return "null";
+  return JsonObject()
+      .Raw("interrupted", part.interrupted ? "true" : "false")
+      .Raw("read_after_stop", part.read_after_stop ? "true" : "false")
+      .Raw("problems", JsonTexts(part.problems))
+      .Raw("items", JsonItems(part.items, verify_only, part.read_after_stop))
+      .Raw("unexpected", JsonItems(part.unexpected, verify_only, false))
+      .Close();
+}
+
+// The item columns of a part: its results, or empty cells when it was not
+// asked for.
+void AppendItems(std::vector<std::string>& cells, const PartRecord& part, std::size_t count,
+                 bool verify_only) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!part.asked || i >= part.items.size()) {
+      cells.emplace_back();
+    } else {
+      cells.push_back(ItemText(part.items[i], verify_only, part.read_after_stop));
+    }
+  }
+}
+
+std::string Unexpected(const UnitRecord& unit, bool verify_only) {
+  std::string text;
+  for (const PartRecord* part : {&unit.phonebook, &unit.sms}) {
+    for (const ItemResult& item : part->unexpected) {
+      text += (text.empty() ? "" : "; ") + item.item + " " + ItemText(item, verify_only);
+    }
+  }
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string text;
+  for (const std::string& piece : texts) text += (text.empty() ? "" : "; ") + piece;
+  return text;
+}
+
+const std::vector<std::string>& CsvColumns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> head = {
+        "unit",      "label",       "port",    "device", "by_id",   "serial_number",
+        "simulator", "maker",       "model",   "imei",   "iccid",   "imsi",
+        "result",    "reason",      "started", "ended",  "seconds", "mode",
+        "data_file", "data_sha256", "version", "cleaned"};
+    for (std::string_view name : kEntryNames) head.emplace_back(name);
+    for (int slot = 1; slot <= kSlotCount; ++slot) head.push_back("slot " + std::to_string(slot));
+    head.emplace_back("unexpected");
+    return head;
+  }();
+  return columns;
+}
+
+std::string CsvLine(const std::vector<std::string>& cells) {
+  std::string out;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out += ',';
+    out += CsvCell(cells[i]);
+  }
+  return out + "\r\n";
+}
+
+// The first line a report of this program starts with, without its line
+// end.
+std::string FirstLineOf(ReportFormat format) {
+  if (format == ReportFormat::kCsv) {
+    std::string header = CsvHeader();
+    header.resize(header.size() - 2);
+    return header;
+  }
+  return "{\"program\":\"vardolin-provision\",";
+}
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
+  throw Error("cannot write the report " + path + ": " + why);
+}
+
+std::string ErrnoText(int error) {
+  return std::strerror(error);
 }
 
 }  // namespace
 
+std::string ModeText(const ReportHeader& header) {
+  std::string mode = header.verify_only ? "verify-only" : "write";
+  if (header.phonebook && !header.sms) mode += " phonebook";
+  if (header.sms && !header.phonebook) mode += " sms";
+  return mode;
+}
+
 std::optional<ReportFormat> ReportFormatOf(std::string_view path) {
   if (EndsWithNoCase(path, ".csv")) return ReportFormat::kCsv;
-  if (EndsWithNoCase(path, ".json")) return ReportFormat::kJson;
+  if (EndsWithNoCase(path, ".jsonl")) return ReportFormat::kJsonLines;
   return std::nullopt;
 }
 
@@ -204,123 +275,229 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
   long long millis = ms.count() % 1000;
   std::tm utc{};
+#if defined(_WIN32)
+  ::gmtime_s(&utc, &seconds);
+#else
   ::gmtime_r(&seconds, &utc);
+#endif
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
   return buffer;
 }
 
-std::string FormatCsv(const ReportHeader& header, const std::vector<UnitRecord>& units) {
+std::string LocalDate(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm local{};
+#if defined(_WIN32)
+  ::localtime_s(&local, &seconds);
+#else
+  ::localtime_r(&seconds, &local);
+#endif
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday);
+  return buffer;
+}
+
+std::string ExpandDate(const std::string& pattern, const std::string& date) {
   std::string out;
-  std::vector<std::string> head = {"unit",   "port",         "device",        "by_id",
-                                   "serial_number", "simulator", "manufacturer", "module_serial",
-                                   "result", "reason",       "started",       "ended",
-                                   "seconds"};
-  for (std::string_view name : kEntryNames) head.emplace_back(name);
-  for (int slot = 1; slot <= kSlotCount; ++slot) head.push_back("slot " + std::to_string(slot));
-  CsvRow(out, head);
-  for (const UnitRecord& unit : units) {
-    std::vector<std::string> cells = {std::to_string(unit.unit),
-                                      unit.port,
-                                      unit.device,
-                                      unit.by_id,
-                                      unit.serial_number,
-                                      unit.simulator,
-                                      unit.manufacturer,
-                                      unit.module_serial,
-                                      std::string(UnitOutcomeName(unit.outcome)),
-                                      unit.reason,
-                                      TimeOrEmpty(unit.started),
-                                      TimeOrEmpty(unit.ended),
-                                      Seconds(unit)};
-    AppendItems(cells, unit.phonebook, kEntryCount, header.verify_only);
-    AppendItems(cells, unit.sms, kSlotCount, header.verify_only);
-    CsvRow(out, cells);
+  for (std::size_t at = 0;;) {
+    const std::size_t found = pattern.find(kDatePlaceholder, at);
+    if (found == std::string::npos) return out + pattern.substr(at);
+    out += pattern.substr(at, found - at) + date;
+    at = found + kDatePlaceholder.size();
   }
-  return out;
 }
 
-std::string FormatJson(const ReportHeader& header, const std::vector<UnitRecord>& units) {
-  std::string out;
-  JsonObject top(out, 0);
-  top.Text("program", "vardolin-provision");
-  top.Text("version", header.version);
-  top.Text("data_file", header.data_file);
-  top.Text("mode", header.verify_only ? "verify-only" : "write");
-  std::vector<std::string> rows;
-  for (const UnitRecord& unit : units) {
-    std::string raw;
-    JsonObject row(raw, 4);
-    row.Field("unit", std::to_string(unit.unit));
-    row.Text("port", unit.port);
-    row.Text("device", unit.device);
-    row.Text("by_id", unit.by_id);
-    row.Text("serial_number", unit.serial_number);
-    row.Text("simulator", unit.simulator);
-    row.Text("manufacturer", unit.manufacturer);
-    row.Text("module_serial", unit.module_serial);
-    row.Text("result", UnitOutcomeName(unit.outcome));
-    row.Text("reason", unit.reason);
-    row.Field("notes", JsonTexts(unit.notes, 6));
-    row.Text("started", TimeOrEmpty(unit.started));
-    row.Text("ended", TimeOrEmpty(unit.ended));
-    const std::string seconds = Seconds(unit);
-    row.Field("seconds", seconds.empty() ? "null" : seconds);
-    row.Field("phonebook", JsonPart(unit.phonebook, header.verify_only, 6));
-    row.Field("sms", JsonPart(unit.sms, header.verify_only, 6));
-    row.Close();
-    rows.push_back(std::move(raw));
+std::string CsvHeader() {
+  return CsvLine(CsvColumns());
+}
+
+std::string CsvRow(const ReportHeader& header, const UnitRecord& unit) {
+  std::vector<std::string> cells = {std::to_string(unit.unit),
+                                    unit.label,
+                                    unit.port,
+                                    unit.device,
+                                    unit.by_id,
+                                    unit.serial_number,
+                                    unit.simulator,
+                                    unit.maker,
+                                    unit.model,
+                                    unit.imei,
+                                    unit.iccid,
+                                    unit.imsi,
+                                    std::string(UnitOutcomeName(unit.outcome)),
+                                    unit.reason,
+                                    TimeOrEmpty(unit.started),
+                                    TimeOrEmpty(unit.ended),
+                                    Seconds(unit),
+                                    ModeText(header),
+                                    header.data_file,
+                                    header.data_sha256,
+                                    header.version,
+                                    Joined(header.cleaned)};
+  AppendItems(cells, unit.phonebook, kEntryCount, header.verify_only);
+  AppendItems(cells, unit.sms, kSlotCount, header.verify_only);
+  cells.push_back(Unexpected(unit, header.verify_only));
+  return CsvLine(cells);
+}
+
+std::string JsonLine(const ReportHeader& header, const UnitRecord& unit) {
+  const std::string seconds = Seconds(unit);
+  return JsonObject()
+             .Text("program", "vardolin-provision")
+             .Text("version", header.version)
+             .Text("mode", ModeText(header))
+             .Text("data_file", header.data_file)
+             .Text("data_sha256", header.data_sha256)
+             .Raw("cleaned", JsonTexts(header.cleaned))
+             .Raw("unit", std::to_string(unit.unit))
+             .Text("label", unit.label)
+             .Text("port", unit.port)
+             .Text("device", unit.device)
+             .Text("by_id", unit.by_id)
+             .Text("serial_number", unit.serial_number)
+             .Text("simulator", unit.simulator)
+             .Text("maker", unit.maker)
+             .Text("model", unit.model)
+             .Text("imei", unit.imei)
+             .Text("iccid", unit.iccid)
+             .Text("imsi", unit.imsi)
+             .Text("result", UnitOutcomeName(unit.outcome))
+             .Text("reason", unit.reason)
+             .Raw("notes", JsonTexts(unit.notes))
+             .Text("started", TimeOrEmpty(unit.started))
+             .Text("ended", TimeOrEmpty(unit.ended))
+             .Raw("seconds", seconds.empty() ? "null" : seconds)
+             .Raw("phonebook", JsonPart(unit.phonebook, header.verify_only))
+             .Raw("sms", JsonPart(unit.sms, header.verify_only))
+             .Close() +
+         "\n";
+}
+
+std::vector<std::pair<std::string, std::string>> RowEnvironment(const ReportHeader& header,
+                                                                const UnitRecord& unit,
+                                                                const std::string& report_path) {
+  auto line = [](std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"VARDOLIN_RESULT", std::string(UnitOutcomeName(unit.outcome))},
+      {"VARDOLIN_REASON", unit.reason},
+      {"VARDOLIN_UNIT", std::to_string(unit.unit)},
+      {"VARDOLIN_LABEL", unit.label},
+      {"VARDOLIN_PORT", unit.port},
+      {"VARDOLIN_DEVICE", unit.device},
+      {"VARDOLIN_MAKER", unit.maker},
+      {"VARDOLIN_MODEL", unit.model},
+      {"VARDOLIN_IMEI", unit.imei},
+      {"VARDOLIN_ICCID", unit.iccid},
+      {"VARDOLIN_IMSI", unit.imsi},
+      {"VARDOLIN_SECONDS", Seconds(unit)},
+      {"VARDOLIN_REPORT", report_path},
+      {"VARDOLIN_ROW_CSV_HEADER", line(CsvHeader())},
+      {"VARDOLIN_ROW_CSV", line(CsvRow(header, unit))},
+      {"VARDOLIN_ROW_JSON", line(JsonLine(header, unit))},
+  };
+  for (auto& [name, value] : env) {
+    value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
   }
-  top.Field("units", JsonList(rows, 2));
-  top.Close();
-  return out + "\n";
+  return env;
 }
 
-namespace {
-[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-  throw Error("Cannot write the report " + path + ": " + what + ": " + std::strerror(error));
-}
-}  // namespace
+// ---- The file ---------------------------------------------------------------
 
-void WriteReport(const std::string& path, const ReportHeader& header,
-                 const std::vector<UnitRecord>& units) {
-  const std::optional<ReportFormat> format = ReportFormatOf(path);
-  if (!format) throw Error("The report " + path + " must end in .csv or .json");
-  const std::string bytes =
-      *format == ReportFormat::kCsv ? FormatCsv(header, units) : FormatJson(header, units);
-  // A file of the same folder, renamed over the report once on disk.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) Fail("cannot create a file beside it", path, errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      Fail("write", path, error);
+ReportFile::ReportFile(std::string pattern, ReportHeader header, std::string data_file)
+    : pattern_(std::move(pattern)),
+      header_(std::move(header)),
+      data_file_(std::move(data_file)),
+      format_(ReportFormatOf(pattern_).value_or(ReportFormat::kCsv)) {}
+
+ReportFile::~ReportFile() {
+  Close();
+}
+
+void ReportFile::Close() {
+  if (fd_ >= 0) files::Close(fd_);
+  fd_ = -1;
+}
+
+void ReportFile::Check(const std::string& date) const {
+  const std::string path = PathFor(date);
+  files::Facts facts;
+  if (files::PathFacts(path, facts) != 0) {
+    if (errno != ENOENT) Refuse(path, ErrnoText(errno));
+    const std::string folder = files::FolderOf(path);
+    if (!files::MayCreateIn(folder)) {
+      Refuse(path, "its folder " + folder + " is not writable or does not exist");
     }
-    done += static_cast<std::size_t>(n);
+    return;
   }
-  // Readable as a file the user makes (mkstemp makes 0600).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  const int synced = ::fsync(fd);
-  const int sync_error = errno;
-  const int closed = ::close(fd);
-  if (synced != 0 || closed != 0) {
-    const int error = synced != 0 ? sync_error : errno;
-    ::unlink(temp.c_str());
-    Fail("flush", path, error);
+  if (facts.is_folder) Refuse(path, "it is a folder");
+  if (!facts.is_regular) Refuse(path, "it is not a regular file");
+  const std::string real = files::RealPath(path);
+  if (!real.empty() && real == files::RealPath(data_file_)) Refuse(path, "it is the data file");
+  if (!files::MayWrite(path)) Refuse(path, "it may not be written (" + ErrnoText(errno) + ")");
+  if (facts.size == 0) return;
+  std::ifstream in(files::PathOf(path), std::ios::binary);
+  std::string first;
+  char c = 0;
+  while (first.size() < 8192 && in.get(c) && c != '\n') first += c;
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  const std::string expected = FirstLineOf(format_);
+  const bool ours =
+      format_ == ReportFormat::kCsv ? first == expected : first.rfind(expected, 0) == 0;
+  if (!ours) {
+    Refuse(path, format_ == ReportFormat::kCsv
+                     ? "it is not a CSV report of this version of vardolin-provision (its first "
+                       "line is not this version's header); give another name"
+                     : "it is not a JSON Lines report of vardolin-provision; give another name");
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  // A row is written in one piece; a file that ends inside one was not
+  // written by this program alone.
+  in.clear();
+  in.seekg(-1, std::ios::end);
+  if (in.get(c) && c != '\n') Refuse(path, "it ends in the middle of a line");
+}
+
+void ReportFile::Open(const std::string& date) {
+  Check(date);
+  Close();
+  const std::string path = PathFor(date);
+  const int fd = files::Open(path, files::OpenFor::kAppend);
+  if (fd < 0) Refuse(path, ErrnoText(errno));
+  files::Facts facts;
+  if (files::OpenFacts(fd, facts) != 0 || !facts.is_regular) {
+    files::Close(fd);
+    Refuse(path, "it is not a regular file");
+  }
+  fd_ = fd;
+  path_ = path;
+  date_ = date;
+  if (facts.size == 0 && format_ == ReportFormat::kCsv) {
+    const std::string header = CsvHeader();
+    const long long written = files::Write(fd_, header.data(), header.size());
+    if (written != static_cast<long long>(header.size())) {
+      Refuse(path, written < 0 ? ErrnoText(errno) : "the disk is full");
+    }
+    files::Sync(fd_);
+  }
+}
+
+void ReportFile::Append(const UnitRecord& unit, const std::string& date) {
+  if (fd_ < 0 || date != date_) Open(date);
+  const std::string row =
+      format_ == ReportFormat::kCsv ? CsvRow(header_, unit) : JsonLine(header_, unit);
+  const long long written = files::Write(fd_, row.data(), row.size());
+  if (written != static_cast<long long>(row.size())) {
     const int error = errno;
-    ::unlink(temp.c_str());
-    Fail("rename", path, error);
+    Refuse(path_, "unit " + std::to_string(unit.unit) + "'s row: " +
+                      (written < 0 ? ErrnoText(error) : std::string("the disk is full")));
+  }
+  if (files::Sync(fd_) != 0) {
+    Refuse(path_, "unit " + std::to_string(unit.unit) + "'s row: " + ErrnoText(errno));
   }
 }
 

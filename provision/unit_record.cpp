@@ -6,15 +6,18 @@ namespace vardolin::provision {
 
 std::string_view UnitOutcomeName(UnitOutcome outcome) {
   switch (outcome) {
-    case UnitOutcome::kVerified: return "verified";
-    case UnitOutcome::kFailed: return "failed";
-    case UnitOutcome::kInterrupted: return "interrupted";
+    case UnitOutcome::kVerified:
+      return "verified";
+    case UnitOutcome::kFailed:
+      return "failed";
+    case UnitOutcome::kInterrupted:
+      return "interrupted";
   }
   return "";
 }
 
 bool PartRecord::Clean() const {
-  if (!reached || interrupted || !problems.empty()) return false;
+  if (!reached || interrupted || !problems.empty() || !unexpected.empty()) return false;
   for (const ItemResult& item : items) {
     if (!IsGood(item.outcome)) return false;
   }
@@ -23,7 +26,8 @@ bool PartRecord::Clean() const {
 
 std::vector<ItemResult> NotReachedPhonebook() {
   std::vector<ItemResult> items;
-  for (std::string_view name : kEntryNames) items.push_back({std::string(name), Outcome::kNotReached, {}, {}, {}});
+  for (std::string_view name : kEntryNames)
+    items.push_back({std::string(name), Outcome::kNotReached, {}, {}, {}});
   return items;
 }
 
@@ -37,32 +41,58 @@ std::vector<ItemResult> NotReachedSlots() {
 
 std::string_view ResultWord(Outcome outcome, bool verify_only) {
   switch (outcome) {
-    case Outcome::kDone: return verify_only ? "matches" : "written";
-    case Outcome::kLeftEmpty: return "empty";
-    case Outcome::kUnchecked: return "not verified";
-    case Outcome::kRefused: return "refused";
-    case Outcome::kNotSent: return "not sent";
-    case Outcome::kDiffers: return "differs";
-    case Outcome::kMissing: return "missing";
-    case Outcome::kUnexpected: return "unexpected";
-    case Outcome::kStillThere: return "still there";
-    case Outcome::kMoved: return "moved";
-    case Outcome::kNotReached: return "not reached";
-    case Outcome::kNoAnswer: return "no answer";
+    case Outcome::kDone:
+      return verify_only ? "matches" : "written";
+    case Outcome::kLeftEmpty:
+      return "empty";
+    case Outcome::kUnchecked:
+      return "not verified";
+    case Outcome::kRefused:
+      return "refused";
+    case Outcome::kNotSent:
+      return "not sent";
+    case Outcome::kDiffers:
+      return "differs";
+    case Outcome::kMissing:
+      return "missing";
+    case Outcome::kUnexpected:
+      return "unexpected";
+    case Outcome::kStillThere:
+      return "still there";
+    case Outcome::kMoved:
+      return "moved";
+    case Outcome::kNotReached:
+      return "not reached";
+    case Outcome::kNoAnswer:
+      return "no answer";
+    case Outcome::kErased:
+      return "erased";
   }
   return "";
 }
 
-std::string ItemText(const ItemResult& item, bool verify_only) {
+std::string ItemText(const ItemResult& item, bool verify_only, bool read_after_stop) {
   std::string text(ResultWord(item.outcome, verify_only));
   std::string detail;
   switch (item.outcome) {
     case Outcome::kRefused:
-    case Outcome::kNotSent: detail = item.reason; break;
+    case Outcome::kNotSent:
+      detail = item.reason;
+      break;
     case Outcome::kDiffers:
-    case Outcome::kUnexpected: detail = "the SIM holds " + item.found; break;
-    case Outcome::kMoved: detail = item.found; break;
-    default: break;
+    case Outcome::kUnexpected:
+      detail = "the SIM holds " + item.found;
+      break;
+    case Outcome::kMoved:
+      detail = item.found;
+      break;
+    case Outcome::kNotReached:
+      if (read_after_stop) {
+        detail = item.found.empty() ? "the SIM holds nothing there" : "the SIM holds " + item.found;
+      }
+      break;
+    default:
+      break;
   }
   if (!detail.empty()) text += ": " + detail;
   return text;
@@ -78,6 +108,9 @@ std::string WhatIsWrong(const UnitRecord& record, bool verify_only, std::size_t 
     if (!part->asked) continue;
     for (const ItemResult& item : part->items) {
       if (!IsGood(item.outcome)) wrong.push_back(item.item + " " + ItemText(item, verify_only));
+    }
+    for (const ItemResult& item : part->unexpected) {
+      wrong.push_back(item.item + " " + ItemText(item, verify_only));
     }
   }
   std::string line;

@@ -23,28 +23,39 @@ std::string_view UnitOutcomeName(UnitOutcome outcome);
 
 // One part of a unit's run: its phonebook or its SMS slots.
 struct PartRecord {
-  bool asked = false;    // part of the run (not left out by --only)
-  bool reached = false;  // its sequence or read was started
-  std::vector<ItemResult> items;     // one per entry or slot, from the checker
-  std::vector<std::string> problems; // of the sequence as a whole
+  bool asked = false;             // part of the run (not left out by --only)
+  bool reached = false;           // its sequence or read was started
+  std::vector<ItemResult> items;  // one per entry or slot, from the checker
+  // What the SIM holds beyond the data file: entries of other names, entries
+  // beyond location 100, messages at indices the data file does not fill.
+  std::vector<ItemResult> unexpected;
+  std::vector<std::string> problems;  // of the sequence as a whole
   bool interrupted = false;
+  // Not reached because the run was stopped, and read afterwards: the items'
+  // `found` say what the SIM holds now.
+  bool read_after_stop = false;
 
-  // Read back (or compared) and found as the data file says.
+  // Read back (or compared) and found as the data file says, and nothing
+  // else on the SIM.
   bool Clean() const;
 };
 
 struct UnitRecord {
-  int unit = 0;               // 1-based, in the order the ports were given
+  int unit = 0;               // 1-based, in the order the ports were given (or came)
+  std::string label;          // the label given for the unit (PORT=LABEL, --label)
   std::string port;           // "COM3", as the window's chooser numbers it
   std::string device;         // the device node: /dev/ttyUSB0, /dev/pts/7
   std::string by_id;          // the adapter's /dev/serial/by-id link, when it has one
   std::string serial_number;  // the adapter's serial number, when it has one
   std::string simulator;      // the link a kestrune-sim published, for a simulator
-  std::string manufacturer;   // the module's answer to "AT+CGMI"
-  std::string module_serial;  // the module's answer to "AT+CGSN" (its IMEI)
+  std::string maker;          // the module's answer to "AT+CGMI"
+  std::string model;          // to "AT+CGMM"
+  std::string imei;           // to "AT+CGSN"
+  std::string iccid;          // the SIM's, to "AT+CCID" (or "AT^SCID")
+  std::string imsi;           // the SIM's, to "AT+CIMI"
   UnitOutcome outcome = UnitOutcome::kFailed;
-  std::string reason;               // why it failed or was interrupted, in one line
-  std::vector<std::string> notes;   // remarks on the traffic (malformed answers)
+  std::string reason;              // why it failed or was interrupted, in one line
+  std::vector<std::string> notes;  // remarks on the traffic (malformed answers, refused questions)
   PartRecord phonebook;
   PartRecord sms;
   std::optional<std::chrono::system_clock::time_point> started;
@@ -69,8 +80,9 @@ std::vector<ItemResult> NotReachedSlots();
 // when only compared), "empty", "refused", "differs", "missing", ...
 std::string_view ResultWord(Outcome outcome, bool verify_only);
 // The word and what explains it: "refused: +CME ERROR: 27",
-// "differs: the SIM holds "+4206"".
-std::string ItemText(const ItemResult& item, bool verify_only);
+// "differs: the SIM holds "+4206"". `read_after_stop`: an item not reached
+// says what the SIM held when it was read after the stop.
+std::string ItemText(const ItemResult& item, bool verify_only, bool read_after_stop = false);
 
 // The items of the unit's parts that are not as the data file says, in
 // one line ("MASTER3 refused: +CME ERROR: 27; slot 2 missing"), at most

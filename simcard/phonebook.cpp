@@ -5,6 +5,7 @@
 
 #include "link/line_cuts.h"
 #include "platform/str_to_int.h"
+#include "platform/translate.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin {
@@ -39,18 +40,20 @@ void SimOperations::SendReadPhonebook(bool closing_read) {
 }
 
 void SimOperations::LoadPHONEClick() {
-  if (!PortChosen()) return;
+  if (!PortChosen()) {
+    sequences_.ClickIgnored(Button::kLoadPhonebook, IgnoredBecause::kNoPort);
+    return;
+  }
   // Cleared before the busy test: a click while the link is busy stops a
   // running write sequence even though no load starts.
   if (state_.PhonebookWriting) {
     state_.PhonebookWriting = false;
-    AbandonSequence("stopped by Load PBook");
+    AbandonSequence(Fill(Translate("Report", "stopped by %1"), {"Load PBook"}));
   }
-  if (!state_.DeviceReady || ReadRuns()) return;
   // The SMS write phase leaves the link free between its commands; a read
   // started in between would mix its answers with the write's. A write
   // phase that has stalled is ended instead.
-  if (state_.SmsWritePending && !WritePhaseStalled()) return;
+  if (Refused(Button::kLoadPhonebook)) return;
   EndStalledWritePhase("Load PBook");
   EmptyEntries();
   SendReadPhonebook(false);
@@ -60,17 +63,22 @@ void SimOperations::LoadPHONEClick() {
 }
 
 void SimOperations::SavePhoneClick() {
-  if (!state_.DeviceReady || !PortChosen() || ReadRuns()) return;
   // StepIndex counts the steps of one sequence at a time: while an SMS
   // deletion or write phase owns it, a phonebook write would move both
   // sequences to the wrong entries and slots. A write phase that has
-  // stalled is ended instead, with its report.
-  if (state_.SmsDeleting || (state_.SmsWritePending && !WritePhaseStalled())) return;
+  // stalled is ended instead, with its report. A second click while the
+  // save runs starts nothing (it would purge what the first has written).
+  if (Refused(Button::kSavePhonebook)) return;
   EndStalledWritePhase("Save PBook");
   state_.PhonebookWriting = true;
   state_.StepIndex = 0;
   StartRun(SequenceKind::kSavePhonebook, kSavePhonebookSteps);
-  Moved(1, "purging the SIM phonebook");
+  // What each entry is to become: the edits take no input while the
+  // sequence runs, so this is also what each step will send.
+  for (int step = 1; step <= kEntryCount; ++step) {
+    run_->entries[step - 1].text = phonebook_.EntryText(step);
+  }
+  Moved(1, Translate("Report", "purging the SIM phonebook"));
   // Every entry then goes to the first free location, so the write relies on
   // the purge having emptied the phonebook.
   const std::uint64_t id = sender_.SendDirect(kPurgePhonebook);
@@ -83,17 +91,23 @@ void SimOperations::ButtonDeletePhoneClick() {
   // before the purge; deleting by one of them could remove an entry that was
   // just written. The deletion is refused until the sequence has ended, and
   // so it is while any other write or delete sequence runs.
-  if (WriteSequenceBusy() || ReadRuns()) return;
+  if (Refused(Button::kDeleteEntry)) return;
   const std::optional<std::string> node = phonebook_.SelectedNodeText();
-  if (!node || !PortChosen()) return;
+  if (!node) {
+    sequences_.ClickIgnored(Button::kDeleteEntry, IgnoredBecause::kNothingSelected);
+    return;
+  }
   const std::string index = Trim(CopyBefore(*node, ':'));
   // The node text comes from the unit: only a plain location number may go
   // into the command, never text that could end it and append another.
-  if (!IsDecimalIndex(index)) return;
+  if (!IsDecimalIndex(index)) {
+    sequences_.ClickIgnored(Button::kDeleteEntry, IgnoredBecause::kNotALocation);
+    return;
+  }
   StartRun(SequenceKind::kDeleteEntry, kDeleteEntrySteps);
   run_->target_index = index;
   run_->target_node = *node;
-  Moved(1, "deleting entry " + *node);
+  Moved(1, Fill(Translate("Report", "deleting entry %1"), {*node}));
   const std::uint64_t id = sender_.SendDirect(std::string(kDeleteEntryPrefix) + index);
   run_->target = {{}, StepState::kAwaiting, {}, id};
   sender_.Sleep(kDeleteToReadPauseMs);
@@ -101,12 +115,14 @@ void SimOperations::ButtonDeletePhoneClick() {
   phonebook_.ClearTree();
   state_.DeviceReady = false;
   state_.PhonebookDeletePending = true;
-  Moved(2, "reading the phonebook back");
+  Moved(2, Translate("Report", "reading the phonebook back"));
   run_->reading_back = true;
   SendReadPhonebook(false);
 }
 
-void SimOperations::EntryClick() { phonebook_.ClearTreeSelection(); }
+void SimOperations::EntryClick() {
+  phonebook_.ClearTreeSelection();
+}
 
 // +CPBR: <index>,"<number>",<type>,"<name>"
 // Cut in place at the first occurrence of each separator; a missing one
@@ -116,8 +132,14 @@ void SimOperations::TakePhonebookEntry() {
   CutThrough(line, ':');
   const std::string index = Trim(CopyBefore(line, ','));
   CutThrough(line, '"');
-  const std::string number = CopyBefore(line, '"');
+  std::string number = CopyBefore(line, '"');
   CutThrough(line, ',');
+  // Type 145 says the number is international (3GPP TS 27.007); some
+  // modules then leave out its "+", which the field and the next write
+  // must keep, or the number would be dialled as a national one.
+  if (Trim(CopyBefore(line, ',')) == "145" && !number.empty() && number.front() != '+') {
+    number.insert(number.begin(), '+');
+  }
   CutThrough(line, '"');
   const std::string name = CopyBefore(line, '"');
   if (last_read_.size() < kMaxReadLines) last_read_.push_back({index, number, name});
@@ -141,7 +163,7 @@ void SimOperations::PhonebookWriteStep() {
     PlannedEntry* planned = run_ ? &run_->entries[step - 1] : nullptr;
     if (planned) {
       *planned = {text, StepState::kAwaiting, {}, 0};
-      Moved(step + 1, "writing " + std::string(name));
+      Moved(step + 1, Fill(Translate("Report", "writing %1"), {name}));
     }
     std::uint64_t id = 0;
     if (text.empty()) {
@@ -157,8 +179,8 @@ void SimOperations::PhonebookWriteStep() {
       }
       id = sender_.Send(Command::kEntrySkip, kNoOperation);
     } else {
-      id = sender_.Send(Command::kEntryWrite, std::string(kWriteEntryPrefix) + text + ",,\"" +
-                                                  std::string(name) + "\"");
+      id = sender_.Send(Command::kEntryWrite,
+                        std::string(kWriteEntryPrefix) + text + ",,\"" + std::string(name) + "\"");
     }
     if (planned) {
       planned->id = id;
@@ -169,7 +191,7 @@ void SimOperations::PhonebookWriteStep() {
   state_.PhonebookWriting = false;
   sender_.Sleep(kWriteStepPauseMs);
   if (run_) {
-    Moved(kSavePhonebookSteps, "reading the phonebook back");
+    Moved(kSavePhonebookSteps, Translate("Report", "reading the phonebook back"));
     run_->reading_back = true;
   }
   SendReadPhonebook(true);

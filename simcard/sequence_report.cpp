@@ -1,5 +1,6 @@
 #include "simcard/sequence_report.h"
 
+#include "simcard/report_wording.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin {
@@ -28,6 +29,7 @@ std::string_view OutcomeName(Outcome outcome) {
     case Outcome::kMoved: return "stored at another index";
     case Outcome::kNotReached: return "not reached";
     case Outcome::kNoAnswer: return "no answer";
+    case Outcome::kErased: return "erased";
   }
   return "";
 }
@@ -42,89 +44,41 @@ bool SequenceReport::Clean() const {
   return true;
 }
 
-namespace {
-
-int CountBad(const std::vector<ItemResult>& items) {
-  int bad = 0;
-  for (const ItemResult& item : items) bad += IsGood(item.outcome) ? 0 : 1;
-  return bad;
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// One item as a line of the report: what it is, what happened, and why.
-std::string DescribeItem(const ItemResult& item) {
-  std::string line = item.item + ": ";
-  switch (item.outcome) {
-    case Outcome::kDone:
-      line += item.sent.empty() ? "done" : "written and read back (" + Quoted(item.sent) + ")";
-      break;
-    case Outcome::kLeftEmpty: line += "empty, nothing written"; break;
-    case Outcome::kUnchecked:
-      line += "answered by the unit, not read back (" + Quoted(item.sent) + ")";
-      break;
-    case Outcome::kRefused: line += "refused by the unit: " + item.reason; break;
-    case Outcome::kNotSent: line += "not sent: " + item.reason; break;
-    case Outcome::kDiffers:
-      line += "the SIM holds " + item.found + " instead of " + Quoted(item.sent);
-      break;
-    case Outcome::kMissing: line += Quoted(item.sent) + " is not on the SIM"; break;
-    case Outcome::kUnexpected:
-      line += "the field is empty but the SIM holds " + item.found;
-      break;
-    case Outcome::kStillThere:
-      line += "still on the SIM";
-      if (!item.reason.empty()) line += " (the unit answered " + item.reason + ")";
-      break;
-    case Outcome::kMoved: line += "stored at " + item.found; break;
-    case Outcome::kNotReached: line += "not reached, nothing sent"; break;
-    case Outcome::kNoAnswer:
-      line += "sent, no answer from the unit";
-      if (!item.sent.empty()) line += " (" + Quoted(item.sent) + ")";
-      break;
-  }
-  return line;
-}
-
-}  // namespace
-
-std::string SequenceReport::Summary() const {
-  const std::string name(SequenceName(kind));
-  if (interrupted) return name + ": interrupted; see the report.";
-  const int bad = CountBad(items);
-  if (Clean()) {
-    switch (kind) {
-      case SequenceKind::kSavePhonebook:
-        return name + ": all " + std::to_string(items.size()) + " entries read back as written.";
-      case SequenceKind::kDeleteEntry: return name + ": the entry is gone from the SIM.";
-      case SequenceKind::kSaveSms:
-        return name + ": all " + std::to_string(items.size()) + " messages read back as written.";
-      case SequenceKind::kDeleteSms: return name + ": messages 1 to 6 deleted.";
-    }
-  }
-  if (bad == 0) return name + ": " + problems.front();
-  return name + ": " + std::to_string(bad) + (bad == 1 ? " item" : " items") +
-         " not as shown; see the report.";
-}
+std::string SequenceReport::Summary() const { return WordReport(*this, DesignNames()).summary; }
 
 std::string SequenceReport::Details() const {
+  const ReportWording words = WordReport(*this, DesignNames());
   std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  for (const ItemResult& item : items) {
-    if (!IsGood(item.outcome)) text += DescribeItem(item) + "\n";
-  }
+  for (const std::string& line : words.lines) text += line + "\n";
   return text;
 }
+
+std::vector<std::string> SequenceReport::ProblemTexts() const {
+  return ProblemTexts(DesignNames());
+}
+
+std::vector<std::string> SequenceReport::ProblemTexts(const ReportNames& names) const {
+  std::vector<std::string> texts;
+  for (const Problem& problem : problems) texts.push_back(WordProblem(problem, kind, names));
+  return texts;
+}
+
+namespace {
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+}  // namespace
 
 // ---- Phonebook --------------------------------------------------------------
 
 std::vector<ItemResult> CheckPhonebook(const std::array<PlannedEntry, 17>& plan,
-                                       const std::optional<std::vector<ReadEntry>>& read) {
+                                       const std::optional<std::vector<ReadEntry>>& read,
+                                       bool purged) {
   std::vector<ItemResult> results;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const PlannedEntry& p = plan[i];
     ItemResult r;
     r.item = std::string(kEntryNames[i]);
+    r.kind = ItemKind::kEntry;
+    r.number = static_cast<int>(i + 1);
     r.sent = p.text;
     r.reason = p.reason;
     // What the SIM holds under this name, in the order read.
@@ -139,7 +93,15 @@ std::vector<ItemResult> CheckPhonebook(const std::array<PlannedEntry, 17>& plan,
     r.found = found;
 
     switch (p.state) {
-      case StepState::kNotReached: r.outcome = Outcome::kNotReached; break;
+      case StepState::kNotReached:
+        // After the purge an entry not written again is gone; an empty field
+        // lost nothing.
+        if (!purged) {
+          r.outcome = Outcome::kNotReached;
+        } else {
+          r.outcome = p.text.empty() ? Outcome::kLeftEmpty : Outcome::kErased;
+        }
+        break;
       case StepState::kRefused: r.outcome = Outcome::kRefused; break;
       case StepState::kNotSent: r.outcome = Outcome::kNotSent; break;
       case StepState::kNoAnswer:
@@ -156,7 +118,11 @@ std::vector<ItemResult> CheckPhonebook(const std::array<PlannedEntry, 17>& plan,
       case StepState::kAwaiting:
       case StepState::kAnswered:
         if (!read) {
-          r.outcome = p.text.empty() ? Outcome::kLeftEmpty : Outcome::kUnchecked;
+          // Without a read-back a step still waiting for its answer never
+          // got one; an answered one is not verified.
+          r.outcome = p.text.empty()                   ? Outcome::kLeftEmpty
+                      : p.state == StepState::kAwaiting ? Outcome::kNoAnswer
+                                                        : Outcome::kUnchecked;
         } else if (p.text.empty()) {
           r.outcome = held.empty() ? Outcome::kLeftEmpty : Outcome::kUnexpected;
         } else if (held.empty()) {
@@ -178,6 +144,7 @@ ItemResult CheckDeletedEntry(const std::string& index, const std::string& node_t
   ItemResult r;
   r.item = "entry " + node_text;
   r.reason = reason;
+  r.kind = ItemKind::kLocation;
   bool still_there = false;
   if (read) {
     for (const ReadEntry& e : *read) still_there = still_there || e.index == index;
@@ -197,21 +164,28 @@ ItemResult CheckDeletedEntry(const std::string& index, const std::string& node_t
 // ---- SMS --------------------------------------------------------------------
 
 std::vector<ItemResult> CheckSmsSlots(const std::array<PlannedSlot, 6>& plan,
-                                      const std::optional<Listing>& listing) {
+                                      const std::optional<Listing>& listing,
+                                      const std::array<PlannedDeletion, 6>& deletions) {
   std::vector<ItemResult> results;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const PlannedSlot& p = plan[i];
     const auto slot = static_cast<std::int32_t>(i + 1);
     ItemResult r;
     r.item = "slot " + std::to_string(slot);
+    r.kind = ItemKind::kSlot;
+    r.number = slot;
     r.sent = p.recipient + " " + Quoted(p.text);
     r.reason = p.reason;
     switch (p.state) {
-      case StepState::kNotReached: r.outcome = Outcome::kNotReached; break;
+      case StepState::kNotReached:
+        // Its index was emptied for it, and it was not written again.
+        r.outcome = deletions[i].state == StepState::kAnswered ? Outcome::kErased
+                                                               : Outcome::kNotReached;
+        break;
       case StepState::kRefused: r.outcome = Outcome::kRefused; break;
       case StepState::kNotSent: r.outcome = Outcome::kNotSent; break;
       case StepState::kNoAnswer: r.outcome = Outcome::kNoAnswer; break;
-      case StepState::kAwaiting: r.outcome = Outcome::kUnchecked; break;
+      case StepState::kAwaiting: r.outcome = Outcome::kNoAnswer; break;
       case StepState::kAnswered: {
         if (!listing || !p.stored_at) {
           r.outcome = Outcome::kUnchecked;
@@ -240,17 +214,34 @@ std::vector<ItemResult> CheckSmsSlots(const std::array<PlannedSlot, 6>& plan,
   return results;
 }
 
-std::vector<ItemResult> CheckSmsDeletions(const std::array<PlannedDeletion, 6>& plan) {
+std::vector<ItemResult> CheckSmsDeletions(const std::array<PlannedDeletion, 6>& plan,
+                                          const std::optional<Listing>& listing) {
   std::vector<ItemResult> results;
   for (std::size_t i = 0; i < plan.size(); ++i) {
+    const auto index = static_cast<std::int32_t>(i + 1);
     ItemResult r;
-    r.item = "message " + std::to_string(i + 1);
+    r.item = "message " + std::to_string(index);
+    r.kind = ItemKind::kSlot;
+    r.number = index;
     r.reason = plan[i].reason;
+    if (listing) {
+      // Whatever the unit answered, the list that checks the deletion says
+      // whether the message is still there.
+      const auto listed = listing->find(index);
+      if (listed == listing->end()) {
+        r.outcome = Outcome::kDone;
+      } else {
+        r.outcome = Outcome::kStillThere;
+        r.found = listed->second.address + " " + Quoted(listed->second.text);
+      }
+      results.push_back(std::move(r));
+      continue;
+    }
     switch (plan[i].state) {
       case StepState::kAnswered: r.outcome = Outcome::kDone; break;
       case StepState::kRefused: r.outcome = Outcome::kRefused; break;
       case StepState::kNoAnswer: r.outcome = Outcome::kNoAnswer; break;
-      case StepState::kAwaiting: r.outcome = Outcome::kUnchecked; break;
+      case StepState::kAwaiting: r.outcome = Outcome::kNoAnswer; break;
       case StepState::kNotReached:
       case StepState::kNotSent: r.outcome = Outcome::kNotReached; break;
     }

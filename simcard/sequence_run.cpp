@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/input_filters.h"
+#include "platform/translate.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin {
@@ -30,17 +31,26 @@ bool IsSendableNumber(std::string_view text) {
 
 bool SimOperations::WriteSequenceBusy() const {
   return state_.PhonebookWriting || state_.SmsDeleting || state_.SmsWritePending ||
-         state_.PhonebookDeletePending ||
-         (run_ && run_->reading_back && ReadRuns());
+         state_.PhonebookDeletePending || (run_ && run_->reading_back && ReadRuns());
 }
 
 void SimOperations::StartRun(SequenceKind kind, int steps) {
   // A sequence started over one that has not ended (a second click while
   // the purge waits, a closing read still running) reports the first one.
-  if (run_) AbandonSequence("stopped by " + std::string(SequenceName(kind)));
+  if (run_) AbandonSequence(Fill(Translate("Report", "stopped by %1"), {SequenceName(kind)}));
   run_ = Run{};
   run_->kind = kind;
   run_->steps = steps;
+  // What the sequence writes, or empties and reads back, takes no edits
+  // until it has ended.
+  const bool entries = kind == SequenceKind::kSavePhonebook || kind == SequenceKind::kDeleteEntry;
+  sequences_.LockValues(entries, !entries);
+}
+
+void SimOperations::EndRun(const SequenceReport& report) {
+  run_.reset();
+  sequences_.LockValues(false, false);
+  sequences_.SequenceEnded(report);
 }
 
 void SimOperations::Moved(int step, std::string doing) {
@@ -56,8 +66,8 @@ void SimOperations::Tick() {
   if (++run_->still_ticks != kStallTicks) return;
   // What the unit has not answered: the oldest command still waiting (a
   // supervision question sent since does not hide it).
-  const std::string waiting = state_.Awaited.empty() ? sender_.last_sent()
-                                                      : state_.Awaited.front().text;
+  const std::string waiting =
+      state_.Awaited.empty() ? sender_.last_sent() : state_.Awaited.front().text;
   sequences_.ShowProgress({run_->kind, run_->step, run_->steps, run_->doing, Readable(waiting)});
 }
 
@@ -67,27 +77,23 @@ SequenceReport SimOperations::Report(bool read_back) const {
   report.problems = run_->problems;
   switch (run_->kind) {
     case SequenceKind::kSavePhonebook:
-      report.items = CheckPhonebook(run_->entries, read_back ? std::optional(last_read_)
-                                                             : std::nullopt);
+      report.items =
+          CheckPhonebook(run_->entries, read_back ? std::optional(last_read_) : std::nullopt,
+                         run_->purge.state == StepState::kAnswered);
       break;
     case SequenceKind::kDeleteEntry:
-      report.items = {CheckDeletedEntry(run_->target_index, run_->target_node,
-                                        run_->target.state, run_->target.reason,
+      report.items = {CheckDeletedEntry(run_->target_index, run_->target_node, run_->target.state,
+                                        run_->target.reason,
                                         read_back ? std::optional(last_read_) : std::nullopt)};
       break;
     case SequenceKind::kSaveSms:
-      for (int i = 0; i < kSlotCount; ++i) {
-        const PlannedDeletion& d = run_->deletions[i];
-        if (d.state == StepState::kRefused || d.state == StepState::kNoAnswer) {
-          report.problems.push_back("message " + std::to_string(i + 1) +
-                                    " was not deleted first: " + d.reason);
-        }
-      }
-      report.items = CheckSmsSlots(run_->slot_plan, read_back ? std::optional(last_listing_)
-                                                          : std::nullopt);
+      report.items =
+          CheckSmsSlots(run_->slot_plan, read_back ? std::optional(last_listing_) : std::nullopt,
+                        run_->deletions);
       break;
     case SequenceKind::kDeleteSms:
-      report.items = CheckSmsDeletions(run_->deletions);
+      report.items = CheckSmsDeletions(run_->deletions,
+                                       read_back ? std::optional(last_listing_) : std::nullopt);
       break;
   }
   return report;
@@ -98,28 +104,27 @@ void SimOperations::FinishRun() {
   const bool read_back = run_->reading_back && run_->read_back.state == StepState::kAnswered &&
                          run_->read_back_problem.empty();
   if (!run_->read_back_problem.empty()) {
-    run_->problems.push_back("the message list read back looked wrong (" +
-                             run_->read_back_problem + "): nothing could be checked");
+    run_->problems.push_back({ProblemKind::kReadBackLooksWrong, 0, run_->read_back_problem});
   } else if (run_->reading_back && !read_back) {
-    run_->problems.push_back(run_->read_back.state == StepState::kRefused
-                                 ? "the unit refused the read-back (" + run_->read_back.reason +
-                                       "): nothing could be checked"
-                                 : "the unit did not answer the read-back: nothing could be checked");
+    if (run_->read_back.state == StepState::kRefused) {
+      run_->problems.push_back({ProblemKind::kReadBackRefused, 0, run_->read_back.reason});
+    } else {
+      run_->problems.push_back({ProblemKind::kReadBackUnanswered});
+    }
   }
-  const SequenceReport report = Report(read_back);
-  run_.reset();
-  sequences_.SequenceEnded(report);
+  EndRun(Report(read_back));
 }
 
 void SimOperations::AbandonSequence(const std::string& why) {
   if (!run_) return;
   SequenceReport report = Report(false);
   report.interrupted = true;
-  report.problems.insert(report.problems.begin(),
-                         "interrupted at step " + std::to_string(run_->step) + " of " +
-                             std::to_string(run_->steps) + " (" + run_->doing + "): " + why);
-  run_.reset();
-  sequences_.SequenceEnded(report);
+  Problem interrupted{ProblemKind::kInterrupted, 0, why};
+  interrupted.step = run_->step;
+  interrupted.steps = run_->steps;
+  interrupted.doing = run_->doing;
+  report.problems.insert(report.problems.begin(), interrupted);
+  EndRun(report);
 }
 
 std::optional<SimOperations::StepRef> SimOperations::FindStep(std::uint64_t id) {
@@ -171,7 +176,9 @@ void SimOperations::CommandAnsweredLate(const AwaitedCommand& command, std::stri
 namespace {
 // 3GPP TS 27.005: "+CMS ERROR: 321", invalid memory index. Some modules
 // answer a deletion of a free index so: the index is free all the same.
-bool IsFreeIndexRefusal(std::string_view reason) { return reason == "+CMS ERROR: 321"; }
+bool IsFreeIndexRefusal(std::string_view reason) {
+  return reason == "+CMS ERROR: 321";
+}
 }  // namespace
 
 Refusal SimOperations::TakeRefusal(const AwaitedCommand& refused) {
@@ -179,7 +186,7 @@ Refusal SimOperations::TakeRefusal(const AwaitedCommand& refused) {
 }
 
 Refusal SimOperations::CommandLost(const AwaitedCommand& command) {
-  return StepFailed(command, StepState::kNoAnswer, "no answer from the unit");
+  return StepFailed(command, StepState::kNoAnswer, Translate("Report", "no answer from the unit"));
 }
 
 Refusal SimOperations::StepFailed(const AwaitedCommand& command, StepState state,
@@ -198,9 +205,7 @@ Refusal SimOperations::StepFailed(const AwaitedCommand& command, StepState state
   const bool current = command.id == run_->current;
   switch (step->kind) {
     case StepKind::kPurge:
-      return StopAtPurge(state == StepState::kRefused
-                             ? "the unit refused to purge its phonebook (" + reason + ")"
-                             : "the unit did not answer the purge of its phonebook");
+      return StopAtPurge(reason);
     case StepKind::kEntry:
       return current ? Refusal::kAsOk : Refusal::kHandled;
     case StepKind::kTarget:
@@ -235,10 +240,11 @@ Refusal SimOperations::StopAtPurge(const std::string& why) {
   // that was not emptied, the 17 entries would stand beside the old ones.
   state_.PhonebookWriting = false;
   state_.StepIndex = 0;
-  run_->problems.push_back(why + ": nothing was written" +
-                           (run_->purge.state == StepState::kRefused
-                                ? std::string("; the SIM phonebook is as it was")
-                                : std::string("; Load PBook shows what the SIM holds")));
+  if (run_->purge.state == StepState::kRefused) {
+    run_->problems.push_back({ProblemKind::kPurgeRefused, 0, why});
+  } else {
+    run_->problems.push_back({ProblemKind::kPurgeUnanswered});
+  }
   FinishRun();
   state_.DeviceReady = true;
   return Refusal::kHandled;
@@ -249,10 +255,8 @@ Refusal SimOperations::StopBeforeWriting(int index, const std::string& why) {
   // `index` still there, the slots from `index` on would each go one index
   // off their own. The slots before it still have their free indices.
   state_.SmsDeleting = false;
-  run_->problems.push_back("message " + std::to_string(index) + " could not be deleted (" + why +
-                           "): slots " + std::to_string(index) +
-                           " to 6 were not written; messages " + std::to_string(index) +
-                           " to 6 are as they were");
+  run_->problems.push_back({ProblemKind::kDeletionFailed, index,
+                            run_->deletions[index - 1].state == StepState::kNoAnswer ? "" : why});
   // Reported once, as the reason the sequence stopped.
   run_->deletions[index - 1].state = StepState::kNotReached;
   state_.DeviceReady = true;
@@ -276,13 +280,8 @@ Refusal SimOperations::StopWritePhase(int slot) {
   // technician typed for the slots that were not written.
   if (run_) {
     // The unit would store the next slot at this one's index.
-    if (slot < kSlotCount) {
-      run_->problems.push_back((slot + 1 == kSlotCount
-                                    ? std::string("slot 6 was")
-                                    : "slots " + std::to_string(slot + 1) + " to 6 were") +
-                               " not written, so that none is stored at another slot's index");
-    }
-    Moved(kSaveSmsSteps, "reading the messages back");
+    if (slot < kSlotCount) run_->problems.push_back({ProblemKind::kSlotsNotWritten, slot + 1});
+    Moved(kSaveSmsSteps, Translate("Report", "reading the messages back"));
     run_->reading_back = true;
   }
   SendListSms(true, false);

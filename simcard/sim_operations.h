@@ -34,7 +34,7 @@ inline constexpr int kSlotCount = 6;
 inline constexpr int kSavePhonebookSteps = 19;  // the purge, 17 entries, the closing read
 inline constexpr int kDeleteEntrySteps = 2;     // the deletion, the closing read
 inline constexpr int kSaveSmsSteps = 13;        // six deletions, six writes, the closing list
-inline constexpr int kDeleteSmsSteps = 6;       // six deletions
+inline constexpr int kDeleteSmsSteps = 7;       // six deletions, the list that checks them
 
 // A sequence that has not moved for this many timer ticks (seconds) says
 // what it waits for.
@@ -91,6 +91,11 @@ class SimOperations : public SimSequences {
   void AbandonSequence(const std::string& why);
   // A write or delete sequence is being followed.
   bool SequenceRuns() const { return run_.has_value(); }
+  // How far the running sequence has got (only while SequenceRuns()).
+  SequenceProgress Progress() const {
+    return run_ ? SequenceProgress{run_->kind, run_->step, run_->steps, run_->doing, {}}
+                : SequenceProgress{};
+  }
   // Timer ticks since the running sequence last moved.
   int TicksWithoutProgress() const { return run_ ? run_->still_ticks : 0; }
 
@@ -114,7 +119,7 @@ class SimOperations : public SimSequences {
     // moves the sequence on; one of an earlier step, which the sequence has
     // already moved past, is only recorded.
     std::uint64_t current = 0;
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
     // Save PBook.
     PlannedEntry purge{};  // text unused
     std::array<PlannedEntry, 17> entries{};
@@ -152,7 +157,10 @@ class SimOperations : public SimSequences {
 
   void EmptyEntries();
   void EmptySlots();
-  bool SmsSequenceMayStart() const;
+  // Why a button may not start its read or sequence now (nothing: it may).
+  std::optional<IgnoredBecause> WhyNot(Button button) const;
+  // Tells the front end when the button may not start, and says so.
+  bool Refused(Button button);
   // A phonebook write, an SMS deletion or an SMS write phase counts its
   // steps in StepIndex.
   bool StepIndexOwned() const {
@@ -181,6 +189,8 @@ class SimOperations : public SimSequences {
   void StartRun(SequenceKind kind, int steps);
   void Moved(int step, std::string doing);
   void FinishRun();
+  // Forgets the run, unlocks the values and tells the front end.
+  void EndRun(const SequenceReport& report);
   SequenceReport Report(bool read_back) const;
 
   LinkState& state_;

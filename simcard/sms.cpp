@@ -5,14 +5,17 @@
 
 #include "link/line_cuts.h"
 #include "platform/str_to_int.h"
+#include "platform/translate.h"
 #include "simcard/sim_operations.h"
 
 namespace vardolin {
 
 namespace {
-bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
+bool IsSlot(int n) {
+  return n >= 1 && n <= kSlotCount;
+}
 
-constexpr int kFirstWriteStep = 7;   // the step number of slot 1's write
+constexpr int kFirstWriteStep = 7;  // the step number of slot 1's write
 }  // namespace
 
 void SimOperations::EmptySlots() {
@@ -30,9 +33,28 @@ void SimOperations::EmptySlots() {
 // still answering (the link may look free: the "OK" of the message stored
 // last comes after the closing list went out) is waited for too, or its
 // final "OK" would move the new sequence.
-bool SimOperations::SmsSequenceMayStart() const {
-  return state_.DeviceReady && PortChosen() && !state_.PhonebookWriting && !ReadRuns() &&
-         (!state_.SmsWritePending || WritePhaseStalled());
+std::optional<IgnoredBecause> SimOperations::WhyNot(Button button) const {
+  if (!PortChosen()) return IgnoredBecause::kNoPort;
+  if (button == Button::kDeleteEntry) {
+    // Delete PNum. does not wait for the link: only for what would mix
+    // with it.
+    if (WriteSequenceBusy()) return IgnoredBecause::kSequenceRuns;
+    if (ReadRuns()) return IgnoredBecause::kReadRuns;
+    return std::nullopt;
+  }
+  if (ReadRuns()) return IgnoredBecause::kReadRuns;
+  if (state_.PhonebookWriting || state_.SmsDeleting ||
+      (state_.SmsWritePending && !WritePhaseStalled())) {
+    return IgnoredBecause::kSequenceRuns;
+  }
+  if (!state_.DeviceReady) return IgnoredBecause::kUnitBusy;
+  return std::nullopt;
+}
+
+bool SimOperations::Refused(Button button) {
+  const std::optional<IgnoredBecause> why = WhyNot(button);
+  if (why) sequences_.ClickIgnored(button, *why);
+  return why.has_value();
 }
 
 bool SimOperations::WritePhaseStalled() const {
@@ -45,11 +67,11 @@ void SimOperations::EndStalledWritePhase(const char* by) {
   state_.SmsWritePending = false;
   state_.SmsPromptAwaited = false;
   state_.SmsStoreAwaited = false;
-  AbandonSequence(std::string("stopped by ") + by);
+  AbandonSequence(Fill(Translate("Report", "stopped by %1"), {by}));
 }
 
 void SimOperations::ButtonLoadSMSClick() {
-  if (!SmsSequenceMayStart()) return;
+  if (Refused(Button::kLoadSms)) return;
   EndStalledWritePhase("Load SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = false;
@@ -60,7 +82,7 @@ void SimOperations::ButtonLoadSMSClick() {
 }
 
 void SimOperations::ButtonSaveSMSClick() {
-  if (!SmsSequenceMayStart()) return;
+  if (Refused(Button::kSaveSms)) return;
   EndStalledWritePhase("Save SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
@@ -68,14 +90,14 @@ void SimOperations::ButtonSaveSMSClick() {
   state_.StepIndex = 1;
   write_limit_ = kSlotCount;
   StartRun(SequenceKind::kSaveSms, kSaveSmsSteps);
-  Moved(1, "deleting message 1");
+  Moved(1, Fill(Translate("Report", "deleting message %1"), {"1"}));
   const std::uint64_t id = sender_.SendDirect(std::string(kDeleteSmsPrefix) + "1");
   run_->deletions[0] = {StepState::kAwaiting, {}, id};
   run_->current = id;
 }
 
 void SimOperations::ButtonDeleteSMSClick() {
-  if (!SmsSequenceMayStart()) return;
+  if (Refused(Button::kDeleteSms)) return;
   EndStalledWritePhase("Delele SMSs");
   sms_.SetMemoText("");
   state_.SmsDeleting = true;
@@ -83,7 +105,7 @@ void SimOperations::ButtonDeleteSMSClick() {
   EmptySlots();
   state_.StepIndex = 1;
   StartRun(SequenceKind::kDeleteSms, kDeleteSmsSteps);
-  Moved(1, "deleting message 1");
+  Moved(1, Fill(Translate("Report", "deleting message %1"), {"1"}));
   const std::uint64_t id = sender_.SendDirect(std::string(kDeleteSmsPrefix) + "1");
   run_->deletions[0] = {StepState::kAwaiting, {}, id};
   run_->current = id;
@@ -94,7 +116,8 @@ void SimOperations::SmsDeleteStep() {
   ++state_.StepIndex;
   if (state_.StepIndex < 7) {
     if (run_ && IsSlot(state_.StepIndex)) {
-      Moved(state_.StepIndex, "deleting message " + std::to_string(state_.StepIndex));
+      Moved(state_.StepIndex,
+            Fill(Translate("Report", "deleting message %1"), {std::to_string(state_.StepIndex)}));
     }
     const std::uint64_t id = sender_.Send(
         Command::kSmsDelete, std::string(kDeleteSmsPrefix) + std::to_string(state_.StepIndex));
@@ -110,8 +133,13 @@ void SimOperations::SmsDeleteStep() {
     WriteSlotsFrom(1, true);
   } else {
     sender_.Sleep(RowOf(Command::kSmsWriteFirst).pause_ms);
-    // Delele SMSs ends here: each index's own answer tells whether it went.
-    if (run_ && run_->kind == SequenceKind::kDeleteSms) FinishRun();
+    // Delele SMSs ends with a list that shows what is left: a unit that
+    // answers "OK" to a deletion it did not make cannot pass for done.
+    if (run_ && run_->kind == SequenceKind::kDeleteSms) {
+      Moved(kDeleteSmsSteps, Translate("Report", "checking what is left"));
+      run_->reading_back = true;
+      SendListSms(false);
+    }
   }
 }
 
@@ -120,9 +148,10 @@ void SimOperations::WriteSlotsFrom(int slot, bool first) {
     state_.StepIndex = slot;
     std::string recipient = sms_.Recipient(slot);
     if (run_) {
-      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kAwaiting, {},
-                                   std::nullopt, 0};
-      Moved(kFirstWriteStep + slot - 1, "writing slot " + std::to_string(slot));
+      run_->slot_plan[slot - 1] = {recipient, sms_.Text(slot), StepState::kAwaiting,
+                                   {},        std::nullopt,    0};
+      Moved(kFirstWriteStep + slot - 1,
+            Fill(Translate("Report", "writing slot %1"), {std::to_string(slot)}));
     }
     // A recipient that cannot be sent as one argument goes out as an empty
     // slot does (no recipient, no text): the slot keeps its index, so every
@@ -152,7 +181,7 @@ void SimOperations::WriteSlotsFrom(int slot, bool first) {
   state_.SmsWritePending = false;
   if (whole) EmptySlots();
   if (run_) {
-    Moved(kSaveSmsSteps, "reading the messages back");
+    Moved(kSaveSmsSteps, Translate("Report", "reading the messages back"));
     run_->reading_back = true;
   }
   SendListSms(true, whole);
@@ -188,8 +217,9 @@ void SimOperations::AnswerTextPrompt() {
   state_.SmsPromptAwaited = false;
   PlannedSlot* planned = run_ ? &run_->slot_plan[state_.StepIndex - 1] : nullptr;
   // A slot whose recipient could not be sent goes out empty altogether.
-  const std::string text =
-      planned && planned->state == StepState::kNotSent ? std::string() : sms_.Text(state_.StepIndex);
+  const std::string text = planned && planned->state == StepState::kNotSent
+                               ? std::string()
+                               : sms_.Text(state_.StepIndex);
   if (planned) planned->text = text;
   sender_.Send(Command::kPromptReply, text);
   state_.SmsStoreAwaited = true;

@@ -19,6 +19,7 @@
 
 #include "link/line_cuts.h"
 #include "platform/error.h"
+#include "platform/translate.h"
 #include "platform/str_to_int.h"
 #include "simcard/sim_operations.h"
 
@@ -141,12 +142,13 @@ void SimOperations::TakeSmsHeader() {
   try {
     index = StrToInt(index_text);
   } catch (const ConversionError&) {
-    ListingLooksWrong("a message's index \"" + index_text.substr(0, 20) + "\" is no number");
+    ListingLooksWrong(Fill(Translate("Listing", "a message's index \"%1\" is no number"),
+                           {index_text.substr(0, 20)}));
     throw;
   }
   if (state_.LastListedIndex && index <= *state_.LastListedIndex) {
-    ListingLooksWrong("message " + std::to_string(index) + " was listed after message " +
-                      std::to_string(*state_.LastListedIndex));
+    ListingLooksWrong(Fill(Translate("Listing", "message %1 was listed after message %2"),
+                           {std::to_string(index), std::to_string(*state_.LastListedIndex)}));
   }
   state_.LastListedIndex = index;
   // A listing still answering when a write or delete sequence started must
@@ -162,7 +164,8 @@ void SimOperations::TakeSmsHeader() {
   if (listed_.size() < kMaxReadLines) {
     listed_.push_back({index, fields, address, {}});
   } else {
-    ListingLooksWrong("more than " + std::to_string(kMaxReadLines) + " messages were listed");
+    ListingLooksWrong(Fill(Translate("Listing", "more than %1 messages were listed"),
+                           {std::to_string(kMaxReadLines)}));
   }
   state_.SmsTextContinues = false;
   if (!counted) {
@@ -171,8 +174,8 @@ void SimOperations::TakeSmsHeader() {
   }
   const std::size_t length = counted->length;
   if (length > kMaxCountedText) {
-    ListingLooksWrong("message " + std::to_string(index) + " said its text is " +
-                      std::to_string(length) + " characters long");
+    ListingLooksWrong(Fill(Translate("Listing", "message %1 said its text is %2 characters long"),
+                           {std::to_string(index), std::to_string(length)}));
     state_.SmsTextExpected = true;
     return;
   }
@@ -200,22 +203,27 @@ void SimOperations::TakeListedText() {
 }
 
 void SimOperations::TakeSmsTextMore() {
-  const std::string where = listed_.empty() ? std::string("before the first message")
-                                            : "after message " + std::to_string(listed_.back().index);
-  ListingLooksWrong("a line " + where + " is neither a message nor the end of the list");
+  ListingLooksWrong(
+      listed_.empty()
+          ? Translate("Listing", "a line before the first message is neither a message nor the "
+                                 "end of the list")
+          : Fill(Translate("Listing", "a line after message %1 is neither a message nor the end "
+                                      "of the list"),
+                 {std::to_string(listed_.back().index)}));
 }
 
 void SimOperations::ListedTextOverran() {
   if (listed_.empty()) return;
-  ListingLooksWrong("the text of message " + std::to_string(listed_.back().index) +
-                    " is longer than the unit said");
+  ListingLooksWrong(Fill(Translate("Listing", "the text of message %1 is longer than the unit said"),
+                         {std::to_string(listed_.back().index)}));
 }
 
 void SimOperations::SmsListEnded() {
   last_listing_.clear();
   if (listing_problem_) {
-    sms_.ListingRefused("The SIM's message list looked wrong (" + *listing_problem_ +
-                        "): nothing was taken from it.");
+    sms_.ListingRefused(
+        Fill(Translate("Listing", "The SIM's message list looked wrong (%1): nothing was taken from it."),
+             {*listing_problem_}));
   } else {
     std::string memo = sms_.MemoText();
     for (const ListedEntry& entry : listed_) {
@@ -234,7 +242,8 @@ void SimOperations::SmsListEnded() {
       }
     }
   }
-  if (run_ && run_->reading_back && run_->kind == SequenceKind::kSaveSms) {
+  if (run_ && run_->reading_back &&
+      (run_->kind == SequenceKind::kSaveSms || run_->kind == SequenceKind::kDeleteSms)) {
     if (listing_problem_) run_->read_back_problem = *listing_problem_;
     FinishRun();
   }

@@ -54,6 +54,19 @@ struct SequenceProgress {
                             // the last command sent, which the unit has not answered
 };
 
+// The six device buttons.
+enum class Button { kLoadPhonebook, kSavePhonebook, kDeleteEntry, kLoadSms, kSaveSms, kDeleteSms };
+
+// Why a click on a device button started nothing.
+enum class IgnoredBecause {
+  kNoPort,           // no port was chosen
+  kUnitBusy,         // the unit has not answered what it was last asked
+  kSequenceRuns,     // a write or delete sequence runs (the same or another)
+  kReadRuns,         // a read or listing is still answering
+  kNothingSelected,  // Delete PNum. with no entry chosen in the tree
+  kNotALocation,     // the chosen node names no location
+};
+
 class SequenceSurface {
  public:
   virtual ~SequenceSurface() = default;
@@ -62,6 +75,11 @@ class SequenceSurface {
   // the handling of a received line: a front end that shows a modal dialog
   // shows it once that handling is over.
   virtual void SequenceEnded(const SequenceReport& report) = 0;
+  // A click that started nothing: the front end says why.
+  virtual void ClickIgnored(Button, IgnoredBecause) {}
+  // The values a running sequence writes or reads take no edits while it
+  // runs (the read at its end would overwrite them without a word).
+  virtual void LockValues(bool /*entries*/, bool /*sms_slots*/) {}
 };
 
 }  // namespace vardolin

@@ -1,3 +1,4 @@
+#include "platform/translate.h"
 #include "simcard/unit_engine.h"
 
 namespace vardolin {
@@ -9,7 +10,7 @@ void UnitEngine::Tick() {
 }
 
 void UnitEngine::LinkLost() {
-  sim_.AbandonSequence("the connection to the unit was lost");
+  sim_.AbandonSequence(Translate("Report", "the connection to the unit was lost"));
   // Nothing of the old unit's exchange may carry over to the next one.
   state_.PhonebookWriting = false;
   state_.SmsDeleting = false;

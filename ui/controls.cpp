@@ -1,10 +1,13 @@
 #include "ui/controls.h"
 
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <algorithm>
 
 namespace vardolin {
@@ -19,6 +22,10 @@ void Gauge::SetValue(int value) {
   if (kept == value_) return;
   value_ = kept;
   update();
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, value_);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void Gauge::SetBarColour(const QColor& colour) {
@@ -92,24 +99,98 @@ QString StatusBar::PanelText(int index) const {
 void StatusBar::SetPanelText(int index, const QString& text) {
   if (index < 0 || index >= PanelCount()) return;
   panels_[index].text = text;
-  update(PanelRect(index));
+  update();  // a longer text may move the panels' edges
+  TellScreenReader();
+}
+
+void StatusBar::TellScreenReader() {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent event(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+QRect StatusBar::TextRect(const QRect& panel) {
+  return panel.adjusted(3, 1, -2, -1);
+}
+
+std::optional<QString> StatusBar::CutText(int index) const {
+  const bool simple = ShowsSimpleText();
+  if (!simple && (index < 0 || index >= PanelCount())) return std::nullopt;
+  const QString text = simple ? simple_text_ : panels_[index].text;
+  const QRect room =
+      TextRect(simple ? QRect(0, 2, width(), std::max(0, height() - 2)) : PanelRect(index));
+  if (fontMetrics().horizontalAdvance(text) <= room.width()) return std::nullopt;
+  return text;
+}
+
+bool StatusBar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // A panel too narrow for its text shows it whole on hovering.
+    const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+    std::optional<QString> whole;
+    if (ShowsSimpleText()) {
+      whole = CutText(-1);
+    } else {
+      for (int i = 0; i < PanelCount(); ++i) {
+        if (PanelRect(i).contains(at)) whole = CutText(i);
+      }
+    }
+    if (whole) {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), *whole, this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+std::vector<int> StatusBar::PanelLefts() const {
+  // The designed widths, except that a panel too narrow for its text takes
+  // the room its neighbours' texts leave them (an SMS centre's number beside
+  // a short operator name): what fits is shown whole.
+  const int count = PanelCount();
+  std::vector<int> widths(count);
+  std::vector<int> needed(count);
+  int designed = 0;
+  for (int i = 0; i < count; ++i) {
+    widths[i] =
+        i == count - 1 ? std::max(panels_[i].width, this->width() - designed) : panels_[i].width;
+    designed += panels_[i].width;
+    // The frame and the text's margins (TextRect), and the gap to the next panel.
+    needed[i] = fontMetrics().horizontalAdvance(panels_[i].text) + 5 + (i == count - 1 ? 0 : 2);
+  }
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < count && widths[i] < needed[i]; ++j) {
+      if (j == i) continue;
+      const int spare = std::min(widths[j] - needed[j], needed[i] - widths[i]);
+      if (spare <= 0) continue;
+      widths[j] -= spare;
+      widths[i] += spare;
+    }
+  }
+  std::vector<int> lefts(count + 1, 0);
+  for (int i = 0; i < count; ++i) lefts[i + 1] = lefts[i] + widths[i];
+  return lefts;
 }
 
 QRect StatusBar::PanelRect(int index) const {
   if (index < 0 || index >= PanelCount()) return {};
-  int left = 0;
-  for (int i = 0; i < index; ++i) left += panels_[i].width;
+  const std::vector<int> lefts = PanelLefts();
+  const int left = lefts[index];
   // Two pixels of the bar's own edge above the panels, as a status bar draws.
   const int top = 2;
   const int height = std::max(0, this->height() - top);
   const int width =
-      index == PanelCount() - 1 ? std::max(0, this->width() - left) : panels_[index].width - 2;
+      index == PanelCount() - 1 ? std::max(0, this->width() - left) : lefts[index + 1] - left - 2;
   return QRect(left, top, width, height);
 }
 
 void StatusBar::SetSimpleText(const QString& text) {
   simple_text_ = text;
   update();
+  TellScreenReader();
 }
 
 void StatusBar::paintEvent(QPaintEvent*) {
@@ -129,11 +210,14 @@ void StatusBar::paintEvent(QPaintEvent*) {
     painter.setPen(light);
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.topRight(), r.bottomRight());
-    const QRect text = r.adjusted(3, 1, -2, -1);
+    const QRect text = TextRect(r);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setClipRect(text);
+    // A text longer than its panel ends in "…", never at the panel's edge;
+    // the whole text is the panel's tool tip.
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     simple ? simple_text_ : panels_[i].text);
+                     fontMetrics().elidedText(simple ? simple_text_ : panels_[i].text,
+                                              Qt::ElideRight, text.width()));
     painter.setClipping(false);
   }
 }

@@ -84,7 +84,8 @@ class StatusBar : public QWidget {
   int PanelCount() const { return static_cast<int>(panels_.size()); }
   QString PanelText(int index) const;
   void SetPanelText(int index, const QString& text);
-  // The panel's area in the bar, frame included.
+  // The panel's area in the bar, frame included: the designed width, or
+  // more where the panel's text needs it and a neighbour's text leaves room.
   QRect PanelRect(int index) const;
 
   // One simple panel across the whole bar, in place of the panels, which
@@ -93,10 +94,20 @@ class StatusBar : public QWidget {
   QString SimpleText() const { return simple_text_; }
   bool ShowsSimpleText() const { return !simple_text_.isEmpty(); }
 
+  // The whole text of a panel (-1: the simple panel) that its panel cuts,
+  // which its tool tip shows; nothing for a text that fits.
+  std::optional<QString> CutText(int index) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  static QRect TextRect(const QRect& panel);
+  // Where each panel starts, and the end of the last.
+  std::vector<int> PanelLefts() const;
+  void TellScreenReader();
+
   struct Panel {
     QString text;
     int width;

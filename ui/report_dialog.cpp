@@ -13,21 +13,20 @@
 
 namespace vardolin {
 
-ReportDialog::ReportDialog(const SequenceReport& report, QWidget* parent) : QDialog(parent) {
+ReportDialog::ReportDialog(const ReportWording& words, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("SequenceReport"));
   setWindowTitle(QString::fromLatin1(kApplicationTitle));
   setModal(true);
-  // The report speaks of the unit's own texts: bytes, shown as Latin-1 as
-  // everywhere else in the window.
-  headline_ = QString::fromLatin1(std::string(SequenceName(report.kind)).c_str()) +
-              QStringLiteral(" did not leave the SIM as the window shows it.");
+  headline_ = QString::fromStdString(words.headline);
 
   auto* icon = new QLabel(this);
   const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size));
   icon->setAlignment(Qt::AlignTop);
-  auto* headline = new QLabel(headline_, this);
+  // "&&": with its buddy the label would take a single "&" for a mnemonic.
+  auto* headline = new QLabel(QString(headline_).replace(u'&', QStringLiteral("&&")), this);
   headline->setObjectName(QStringLiteral("ReportHeadline"));
+  headline->setTextFormat(Qt::PlainText);
   headline->setWordWrap(true);
 
   text_ = new QPlainTextEdit(this);
@@ -35,10 +34,19 @@ ReportDialog::ReportDialog(const SequenceReport& report, QWidget* parent) : QDia
   text_->setReadOnly(true);
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  const std::string details = report.Details();
-  text_->setPlainText(QString::fromLatin1(details.data(), static_cast<qsizetype>(details.size()))
-                          .trimmed());
+  // What happened to each item, then what to do: one text that can be
+  // selected and copied as a whole.
+  QString text;
+  for (const std::string& line : words.lines) text += QString::fromStdString(line) + u'\n';
+  if (!words.advice.empty()) {
+    text += u'\n' + tr("What to do:") + u'\n';
+    for (const std::string& line : words.advice)
+      text += QStringLiteral("- ") + QString::fromStdString(line) + u'\n';
+  }
+  text_->setPlainText(text.trimmed());
   text_->setMinimumSize(420, 120);
+  // A screen reader names the report's text by its headline.
+  headline->setBuddy(text_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -55,7 +63,11 @@ ReportDialog::ReportDialog(const SequenceReport& report, QWidget* parent) : QDia
   text_->setFocus();
 }
 
-QString ReportDialog::Headline() const { return headline_; }
-QString ReportDialog::Text() const { return text_->toPlainText(); }
+QString ReportDialog::Headline() const {
+  return headline_;
+}
+QString ReportDialog::Text() const {
+  return text_->toPlainText();
+}
 
 }  // namespace vardolin

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "simcard/sequence_report.h"
+#include "simcard/report_wording.h"
 
 class QPlainTextEdit;
 
@@ -15,7 +15,7 @@ namespace vardolin {
 class ReportDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit ReportDialog(const SequenceReport& report, QWidget* parent = nullptr);
+  explicit ReportDialog(const ReportWording& words, QWidget* parent = nullptr);
 
   QString Headline() const;
   QString Text() const;

@@ -1,22 +1,29 @@
 #include "ui/tform1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTreeWidgetItem>
 #include <utility>
 
 #include "data/data_file.h"
 #include "platform/error.h"
 #include "platform/guard.h"
+#include "platform/translate.h"
+#include "simcard/report_wording.h"
+#include "ui/accessibility.h"
 #include "ui/pictures.h"
 #include "ui/report_dialog.h"
 
@@ -75,15 +82,52 @@ W* Place(QWidget* parent, const char* name, int x, int y, int width, int height,
 QLabel* PlaceLabel(QWidget* parent, const char* name, int x, int y, int width, int height,
                    const char* caption) {
   QLabel* label = Place<QLabel>(parent, name, x, y, width, height);
+  // A caption from the settings file is text, never markup.
+  label->setTextFormat(Qt::PlainText);
   label->setText(QString::fromLatin1(caption));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
 
+// A tool tip takes what looks like markup for markup: a hint is shown as
+// the text it is.
+QString PlainToolTip(const QString& hint) {
+  if (!Qt::mightBeRichText(hint)) return hint;
+  return QStringLiteral("<qt>") + hint.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+void ApplyHint(QWidget* widget, const QString& hint) {
+  widget->setProperty(kHintProperty, hint);
+  if (widget->property(kShowsHintProperty).toBool()) {
+    widget->setToolTip(PlainToolTip(hint));
+    // What a screen reader says after the name: the hint a sighted user
+    // sees on hovering.
+    widget->setAccessibleDescription(hint);
+  }
+}
+
 void SetDesignedHint(QWidget* widget, const char* hint, bool shows_hint) {
   widget->setProperty(kShowsHintProperty, shows_hint);
-  widget->setProperty(kHintProperty, QString::fromLatin1(hint));
-  if (shows_hint) widget->setToolTip(QString::fromLatin1(hint));
+  ApplyHint(widget, QString::fromLatin1(hint));
+}
+
+// A caption as it shows: its mnemonic mark ("&") is the underline of the
+// letter after it, and "&&" shows one "&".
+QString ShownCaption(const QString& caption) {
+  QString text = caption;
+  for (qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && at < text.size();
+       at = text.indexOf(QLatin1Char('&'), at + 1)) {
+    text.remove(at, 1);
+  }
+  return text;
+}
+
+// A caption as a screen reader names a control by it: as shown, without
+// the colon after it.
+QString SpokenCaption(const QString& caption) {
+  QString text = ShownCaption(caption).trimmed();
+  while (text.endsWith(QLatin1Char(':'))) text.chop(1);
+  return text.trimmed();
 }
 
 QPlainTextEdit* ReadOnlyMemo(QPlainTextEdit* memo) {
@@ -123,20 +167,23 @@ std::string SettingsText(const QString& text) {
 }  // namespace
 
 TForm1::TForm1(LinkState& state, SerialPort& port, Pause& pause, QWidget* parent)
-    : QWidget(parent),
-      engine_(state, port, pause, *this, *this, *this, *this, *this) {
+    : QWidget(parent), engine_(state, port, pause, *this, *this, *this, *this, *this) {
   // The designed look: Fusion draws the controls from the palette the same
   // way on every platform, offscreen included.
   if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   }
+  InstallAccessibility();
   BuildWindow();
   BindEvents();
   SetFocusOrder();
+  SetBuddies();
+  UpdateAccessibleNames();
   Timer1->start();
 }
 
 TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
   // Qt deletes the controls only after this window's own members are gone:
   // from here on no event may reach a handler.
   Timer1->stop();
@@ -192,7 +239,9 @@ void TForm1::BuildWindow() {
 
   PageControl1 = Place<QTabWidget>(this, "PageControl1", 8, 16, 481, 297);
   PageControl1->setUsesScrollButtons(false);
-  PageControl1->setElideMode(Qt::ElideNone);
+  // A translator's longer caption is cut with "…" rather than at its edge,
+  // and the whole caption is the tab's tool tip (UpdateTabTips).
+  PageControl1->setElideMode(Qt::ElideRight);
   SetDesignedHint(PageControl1, "", false);
   BuildPhonePage();
   BuildSmsPage();
@@ -203,6 +252,8 @@ void TForm1::BuildWindow() {
   SequenceStatus->setObjectName(QStringLiteral("SequenceStatus"));
   SequenceStatus->setTextFormat(Qt::PlainText);
   SequenceStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // A click on it opens the last report again.
+  SequenceStatus->installEventFilter(this);
   PlaceSequenceStatus();
 
   SaveToPC = Place<GlyphButton>(this, "SaveToPC", 88, 320, 75, 25, SaveToPcGlyph());
@@ -272,7 +323,7 @@ void TForm1::BuildPhonePage() {
 
   PageControl2 = Place<QTabWidget>(PHONE, "PageControl2", 0, 8, 201, 257);
   PageControl2->setUsesScrollButtons(false);
-  PageControl2->setElideMode(Qt::ElideNone);
+  PageControl2->setElideMode(Qt::ElideRight);
   SetDesignedHint(PageControl2, "", false);
   BuildEmergencyPage();
   BuildServicePage();
@@ -314,6 +365,7 @@ void TForm1::PlaceEntryRows(QWidget* page, const EntryRow (&rows)[8], int label_
     *rows[k].edit = Place<QLineEdit>(page, rows[k].edit_name, 64, 8 + 24 * k, 121, 21);
     SetDesignedHint(*rows[k].edit, kHintPhoneNumber, true);
     entries_[first_entry + k] = *rows[k].edit;
+    entry_labels_[first_entry + k] = *rows[k].label;
   }
 }
 
@@ -338,6 +390,7 @@ void TForm1::BuildServicePage() {
   Credit = Place<QLineEdit>(TabSheet3, "Credit", 64, 200, 121, 21);
   SetDesignedHint(Credit, "Only information - not editable!", true);
   entries_[16] = Credit;
+  entry_labels_[16] = Label18;
 }
 
 void TForm1::BuildSmsPage() {
@@ -380,6 +433,7 @@ void TForm1::BuildSmsPage() {
     SetDesignedHint(*rows[k].text, kHintSmsText, true);
     recipients_[k] = *rows[k].phone;
     texts_[k] = *rows[k].text;
+    slot_labels_[k] = *rows[k].label;
   }
 
   Image2 = Place<QLabel>(SMS, "Image2", 424, 128, 33, 41);
@@ -442,6 +496,7 @@ void TForm1::BuildFileDialogs() {
 
 void TForm1::BindEvents() {
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(Moni, &QCheckBox::toggled, this, [this] { UpdateMoniHint(); });
 
   connect(LoadPHONE, &QPushButton::clicked, this, &TForm1::LoadPHONEClick);
   connect(SavePhone, &QPushButton::clicked, this, &TForm1::SavePhoneClick);
@@ -473,6 +528,9 @@ void TForm1::BindEvents() {
 
   // A click into an entry edit: the shared click handlers.
   for (QLineEdit* edit : entries_) edit->installEventFilter(this);
+  // The tabs' room is known once they are laid out.
+  PageControl1->tabBar()->installEventFilter(this);
+  PageControl2->tabBar()->installEventFilter(this);
 }
 
 void TForm1::SetFocusOrder() {
@@ -522,6 +580,12 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // A write or delete sequence cut short leaves the unit half written: the
+  // technician says whether that is what he wants.
+  if (engine_.sim().SequenceRuns() && !ConfirmCloseDuringSequence()) {
+    event->ignore();
+    return;
+  }
   // A close hook that failed (the settings file could not be written) keeps
   // the window open; the technician may try again.
   if (FormClose()) {
@@ -539,6 +603,23 @@ void TForm1::ApdComPort1TriggerAvail(std::uint16_t Count) {
 
 void TForm1::Timer1Timer() {
   Guarded([this] { engine_.Tick(); });
+  empty_ticks_ = Gauge1->Value() == 0 ? empty_ticks_ + 1 : 0;
+  UpdateMoniHint();
+}
+
+void TForm1::UpdateMoniHint() {
+  // Without Moni nothing asks the unit: a unit that sends no signal lines
+  // of its own leaves the bar empty and the buttons grey for good. The
+  // technician is told what the window waits for, and how to go on.
+  const bool stuck = !Moni->isChecked() && Gauge1->Value() == 0 && empty_ticks_ >= kMoniHintTicks;
+  if (stuck && !moni_hint_shown_) {
+    const QString before = status_text_;
+    ShowSequenceStatus(tr("The unit sends no signal lines: check Moni to have it asked."));
+    status_before_hint_ = before;
+    moni_hint_shown_ = true;
+  } else if (!stuck && moni_hint_shown_) {
+    ShowSequenceStatus(status_before_hint_);
+  }
 }
 
 void TForm1::LinkLost() {
@@ -619,6 +700,12 @@ void TForm1::SaveToPCClick() {
 
 void TForm1::LoadToPCClick() {
   Guarded([this] {
+    // A running sequence writes or reads the values: a file loaded now would
+    // be overwritten by its read-back, or half of it written.
+    if (values_locked_) {
+      ShowSequenceStatus(tr("Load: wait for the sequence to end, then load the data file."));
+      return;
+    }
     BuildFileDialogs();
     const std::optional<std::string> path = ChooseDataFile(OpenDialog1, open_dialog_file_);
     if (!path) return;
@@ -642,8 +729,24 @@ void TForm1::CreditClick() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this &&
+      testAttribute(Qt::WA_KeyboardFocusChange)) {
+    qApp->removeEventFilter(this);
+    setAttribute(Qt::WA_KeyboardFocusChange, false);
+    if (QWidget* focus = QApplication::focusWidget()) focus->update();
+  }
+  if ((watched == PageControl1->tabBar() || watched == PageControl2->tabBar()) &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    UpdateTabTips();
+    return QWidget::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == SequenceStatus) {
+      Guarded([this] { OpenLastReport(); });
+      return true;
+    }
     if (watched == Credit) {
       CreditClick();
     } else {
@@ -723,10 +826,7 @@ bool TForm1::ShowsHint(std::string_view name) const {
 }
 
 void TForm1::SetHint(std::string_view name, std::string_view text) {
-  QWidget* widget = NamedControl(name);
-  const QString hint = FromSettingsText(text);
-  widget->setProperty(kHintProperty, hint);
-  if (widget->property(kShowsHintProperty).toBool()) widget->setToolTip(hint);
+  ApplyHint(NamedControl(name), FromSettingsText(text));
 }
 
 std::string TForm1::Caption(std::string_view name) const {
@@ -755,8 +855,9 @@ void TForm1::SetCaption(std::string_view name, std::string_view text) {
     label->setText(caption);
     // A label sizes itself to its caption: a longer caption widens it to the
     // right, so a translated caption is not cut off.
-    const int needed = label->fontMetrics().horizontalAdvance(caption);
+    const int needed = label->fontMetrics().horizontalAdvance(ShownCaption(caption));
     if (needed > label->width()) label->resize(needed, label->height());
+    UpdateAccessibleNames();
     return;
   }
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -765,6 +866,7 @@ void TForm1::SetCaption(std::string_view name, std::string_view text) {
   }
   if (auto* box = qobject_cast<QGroupBox*>(widget)) {
     box->setTitle(caption);
+    UpdateAccessibleNames();
     return;
   }
   for (QTabWidget* pages : {PageControl1, PageControl2}) {
@@ -772,10 +874,106 @@ void TForm1::SetCaption(std::string_view name, std::string_view text) {
     if (index >= 0) {
       pages->setTabText(index, caption);
       if (pages == PageControl1) PlaceSequenceStatus();
+      UpdateTabTips();
+      UpdateAccessibleNames();
       return;
     }
   }
   throw Error("The control " + std::string(name) + " has no caption");
+}
+
+// ---- Keyboard and screen readers --------------------------------------------
+
+void TForm1::SetBuddies() {
+  // A label names the control beside it, for a screen reader, and its
+  // mnemonic ("&" in the caption) takes the keyboard there.
+  for (std::size_t i = 0; i < entries_.size(); ++i) entry_labels_[i]->setBuddy(entries_[i]);
+  for (std::size_t i = 0; i < recipients_.size(); ++i) slot_labels_[i]->setBuddy(recipients_[i]);
+  Label7->setBuddy(SMSPhone1);
+  Label8->setBuddy(SMSText1);
+  Label19->setBuddy(Moni);
+  PhoneBook->setBuddy(TreeView1);
+}
+
+void TForm1::UpdateAccessibleNames() {
+  const auto caption = [](const QLabel* label) { return SpokenCaption(label->text()); };
+  // An edit is named by its label; the SMS edits by their row and column.
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    entries_[i]->setAccessibleName(caption(entry_labels_[i]));
+  }
+  for (std::size_t i = 0; i < recipients_.size(); ++i) {
+    recipients_[i]->setAccessibleName(caption(slot_labels_[i]) + u' ' + caption(Label7));
+    texts_[i]->setAccessibleName(caption(slot_labels_[i]) + u' ' + caption(Label8));
+  }
+  TreeView1->setAccessibleName(caption(PhoneBook));
+  SMSs->setAccessibleName(SpokenCaption(GroupBox1->title()));
+  Smeter->setAccessibleName(caption(Label19));
+  Bevel1->setAccessibleName(caption(Label19));
+  Gauge1->setAccessibleName(tr("Synchro bar"));
+  LED->setAccessibleName(tr("Serial activity"));
+  Moni->setAccessibleName(tr("Ask the unit for its signal quality"));
+  StatusBar1->setAccessibleName(tr("Status"));
+  PageControl1->setAccessibleName(tr("Pages"));
+  PageControl2->setAccessibleName(tr("Phonebook entries"));
+  Image1->setAccessibleName(tr("Picture of a SIM card"));
+  Image2->setAccessibleName(tr("Picture of a handset"));
+  // A page is named by its tab, the MONITOR log by its page.
+  for (QTabWidget* pages : {PageControl1, PageControl2}) {
+    // The stack that holds the pages is named as they are together.
+    for (QStackedWidget* stack : pages->findChildren<QStackedWidget*>(Qt::FindDirectChildrenOnly)) {
+      stack->setAccessibleName(pages->accessibleName());
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->widget(i)->setAccessibleName(SpokenCaption(pages->tabText(i)));
+    }
+  }
+  Monitor->setAccessibleName(
+      SpokenCaption(PageControl1->tabText(PageControl1->indexOf(TabSheet1))));
+}
+
+void TForm1::UpdateTabTips() {
+  // A caption that its tab cannot show whole is its tool tip.
+  for (QTabWidget* pages : {PageControl1, PageControl2}) {
+    QTabBar* bar = pages->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+      const QString shown = ShownCaption(bar->tabText(i));
+      QStyleOptionTab option;
+      option.initFrom(bar);
+      option.text = bar->tabText(i);
+      const int needed =
+          bar->style()
+              ->sizeFromContents(
+                  QStyle::CT_TabBarTab, &option,
+                  QSize(bar->fontMetrics().horizontalAdvance(shown) +
+                            bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, bar),
+                        0),
+                  bar)
+              .width();
+      const bool cut = bar->isVisible() ? bar->tabRect(i).width() < needed
+                                        : pages->width() < needed * bar->count();
+      bar->setTabToolTip(i, cut ? shown : QString());
+    }
+  }
+}
+
+bool TForm1::CaptionCut(QTabWidget* pages, int index) const {
+  return !pages->tabBar()->tabToolTip(index).isEmpty();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateTabTips();
+  if (focus_shown_) return;
+  focus_shown_ = true;
+  // The focus is drawn from the start, not only once the Tab key was used:
+  // a keyboard user sees where he is. A first click says the technician
+  // uses the mouse: from then on the focus is drawn after the keyboard
+  // moved it, as everywhere else (MouseShowsFocusCues).
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  qApp->installEventFilter(this);
+  if (QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != this) {
+    PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
+  }
 }
 
 // ---- LogSurface -------------------------------------------------------------
@@ -810,35 +1008,124 @@ void TForm1::PlaceSequenceStatus() {
 }
 
 void TForm1::ShowSequenceStatus(const QString& text) {
-  SequenceStatus->setToolTip(text);
+  // Any other word takes the place of the hint about Moni (which comes back
+  // at the next tick while it still holds).
+  moni_hint_shown_ = false;
+  status_text_ = text;
+  SequenceStatus->setToolTip(PlainToolTip(text));
   SequenceStatus->setText(
       SequenceStatus->fontMetrics().elidedText(text, Qt::ElideRight, SequenceStatus->width()));
+  // Read out whole, also where the room cut it.
+  SequenceStatus->setAccessibleName(text);
+  // Nothing to read: nothing there, also for a screen reader.
+  SequenceStatus->setVisible(!text.isEmpty());
 }
 
 void TForm1::ShowProgress(const SequenceProgress& progress) {
-  std::string text = std::string(SequenceName(progress.kind)) + ": step " +
-                     std::to_string(progress.step) + " of " + std::to_string(progress.steps) +
-                     ", " + progress.doing;
-  if (!progress.waiting_for.empty()) {
-    text += "; no answer for " + std::to_string(kStallTicks) + " s to " + progress.waiting_for;
-  }
-  ShowSequenceStatus(FromUnitBytes(text));
+  ShowSequenceStatus(FromSettingsText(WordProgress(progress, WindowNames())));
 }
 
 void TForm1::SequenceEnded(const SequenceReport& report) {
-  // The last word stays until the next sequence.
-  ShowSequenceStatus(FromUnitBytes(report.Summary()));
+  const ReportWording words = WordReport(report, WindowNames());
+  // The last word stays until the next sequence; the last report of each
+  // kind can be opened again (a click on the status), and goes into the
+  // log, where support will look for it.
+  ShowSequenceStatus(FromSettingsText(words.summary));
+  last_reports_[static_cast<std::size_t>(report.kind)] = report;
+  last_report_ = report;
+  Monitor->AppendNote(ToUnitBytes(FromSettingsText(words.summary)));
+  for (const std::string& line : words.lines) {
+    Monitor->AppendNote(ToUnitBytes(FromSettingsText("  " + line)));
+  }
   if (report.Clean()) return;
   // The report opens once the received line that ended the sequence has
   // been handled: a modal box runs an event loop of its own.
-  QTimer::singleShot(0, this, [this, report] {
-    if (report_shower_) {
-      report_shower_(report);
-      return;
-    }
-    ReportDialog box(report, this);
+  QTimer::singleShot(0, this, [this, report] { OpenReport(report); });
+}
+
+void TForm1::OpenReport(const SequenceReport& report) {
+  if (report_shower_) {
+    report_shower_(report);
+    return;
+  }
+  ReportDialog box(WordReport(report, WindowNames()), this);
+  box.exec();
+}
+
+void TForm1::OpenLastReport() {
+  if (last_report_) OpenReport(*last_report_);
+}
+
+void TForm1::ClickIgnored(Button button, IgnoredBecause why) {
+  ShowSequenceStatus(FromSettingsText(WordIgnored(button, why, WindowNames())));
+}
+
+void TForm1::LockValues(bool entries, bool sms_slots) {
+  for (QLineEdit* edit : entries_) edit->setReadOnly(entries);
+  for (QLineEdit* edit : recipients_) edit->setReadOnly(sms_slots);
+  for (QLineEdit* edit : texts_) edit->setReadOnly(sms_slots);
+  values_locked_ = entries || sms_slots;
+}
+
+bool TForm1::ConfirmCloseDuringSequence() {
+  const SequenceProgress progress = engine_.sim().Progress();
+  const QString doing = FromSettingsText(WordProgress(progress, WindowNames()));
+  QMessageBox box(
+      QMessageBox::Warning, windowTitle(),
+      tr("%1 has not ended.").arg(FromSettingsText(ButtonOf(progress.kind, WindowNames()))),
+      QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("CloseDuringSequence"));
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(
+      tr("%1\n\nClosed now, the unit may be left half written: what was sent is on the SIM, "
+         "what was not is not, and nothing is checked.")
+          .arg(doing));
+  QPushButton* close = box.addButton(tr("Close anyway"), QMessageBox::DestructiveRole);
+  QPushButton* wait = box.addButton(tr("Wait"), QMessageBox::RejectRole);
+  box.setDefaultButton(wait);
+  box.setEscapeButton(wait);
+  if (close_question_) {
+    if (!close_question_(box.text() + "\n" + box.informativeText())) return false;
+  } else {
     box.exec();
-  });
+    if (box.clickedButton() != close) return false;
+  }
+  // Closed anyway: what was done is said, in the log too.
+  engine_.sim().AbandonSequence(Translate("Report", "the window was closed"));
+  return true;
+}
+
+ReportNames TForm1::WindowNames() const {
+  ReportNames names = DesignNames();
+  const auto caption = [](const QLabel* label) {
+    QString text = label->text();
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    return SettingsText(text.trimmed());
+  };
+  names.item = [this, caption, design = names.item](const ItemResult& item) {
+    if (item.kind == ItemKind::kEntry && item.number >= 1 && item.number <= 17) {
+      return caption(entry_labels_[static_cast<std::size_t>(item.number - 1)]);
+    }
+    if (item.kind == ItemKind::kSlot && item.number >= 1 && item.number <= 6) {
+      return caption(slot_labels_[static_cast<std::size_t>(item.number - 1)]);
+    }
+    return SettingsText(FromUnitBytes(design(item)));
+  };
+  names.slot = [this, caption](int slot) {
+    return slot >= 1 && slot <= 6 ? caption(slot_labels_[static_cast<std::size_t>(slot - 1)])
+                                  : std::to_string(slot);
+  };
+  names.button = [this](std::string_view control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(NamedControl(control))) {
+      QString text = button->text();
+      text.remove(QLatin1Char('&'));
+      return SettingsText(text);
+    }
+    return std::string(control);
+  };
+  names.unit = [](std::string_view bytes) { return SettingsText(FromUnitBytes(bytes)); };
+  return names;
 }
 
 void TForm1::SetReportShower(std::function<void(const SequenceReport&)> shower) {
@@ -853,6 +1140,10 @@ int TForm1::SynchroValue() const {
 
 void TForm1::SetSynchroValue(int value) {
   Gauge1->SetValue(ClampGauge(value, kSynchroMax));
+  if (Gauge1->Value() > 0) {
+    empty_ticks_ = 0;
+    UpdateMoniHint();  // the unit is heard again
+  }
 }
 
 void TForm1::SetSignalValue(int value) {

@@ -26,13 +26,14 @@
 
 #include "data/input_filters.h"
 #include "link/device_link.h"
-#include "simcard/unit_engine.h"
 #include "link/link_state.h"
 #include "link/surfaces.h"
 #include "platform/error.h"
 #include "platform/serial_port.h"
+#include "simcard/report_wording.h"
 #include "simcard/sim_operations.h"
 #include "simcard/surfaces.h"
+#include "simcard/unit_engine.h"
 #include "ui/controls.h"
 #include "ui/monitor_view.h"
 
@@ -178,6 +179,18 @@ class TForm1 : public QWidget,
   // anything refused, differing, missing or interrupted opens the report.
   void ShowProgress(const SequenceProgress& progress) override;
   void SequenceEnded(const SequenceReport& report) override;
+  void ClickIgnored(Button button, IgnoredBecause why) override;
+  void LockValues(bool entries, bool sms_slots) override;
+
+  // Opens the report of the last sequence again (nothing before the first).
+  void OpenLastReport();
+  // The last report of each kind of sequence, by SequenceKind.
+  const std::array<std::optional<SequenceReport>, 4>& LastReports() const { return last_reports_; }
+  // How the close asks whether to stop a running sequence; tests answer it
+  // (the question's text in, true to close).
+  void SetCloseQuestion(std::function<bool(const QString&)> question) {
+    close_question_ = std::move(question);
+  }
   // How reports are shown; tests record them instead of the modal box.
   void SetReportShower(std::function<void(const SequenceReport&)> shower);
 
@@ -292,6 +305,7 @@ class TForm1 : public QWidget,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -312,7 +326,18 @@ class TForm1 : public QWidget,
   void BuildMonitorPage();
   void BindEvents();
   void SetFocusOrder();
+  // Labels name the control beside them (and take its mnemonic there).
+  void SetBuddies();
+  // Names for a screen reader, from the captions as they stand.
+  void UpdateAccessibleNames();
+  // A tab caption cut to its tab is that tab's tool tip.
+  void UpdateTabTips();
 
+ public:
+  // Whether the tab's caption is cut (its whole text is the tab's tool tip).
+  bool CaptionCut(QTabWidget* pages, int index) const;
+
+ private:
   // The change handler shared by the 29 value edits.
   void FilterValueEdit(QLineEdit* edit, FilterKind filter);
 
@@ -327,6 +352,11 @@ class TForm1 : public QWidget,
   QLineEdit* RecipientEdit(int slot) const;
   QLineEdit* TextEdit(int slot) const;
   QWidget* NamedControl(std::string_view name) const;
+  void OpenReport(const SequenceReport& report);
+  // Asks whether to close while a sequence runs; true to close.
+  bool ConfirmCloseDuringSequence();
+  // The window's own names of entries, slots and buttons, for the reports.
+  ReportNames WindowNames() const;
   // Shows `text` beside the page tabs, cut to the room there (whole as its
   // tooltip).
   void ShowSequenceStatus(const QString& text);
@@ -340,6 +370,19 @@ class TForm1 : public QWidget,
 
   std::function<void()> on_create_;
   std::function<void(const SequenceReport&)> report_shower_;
+  std::function<bool(const QString&)> close_question_;
+  std::array<std::optional<SequenceReport>, 4> last_reports_{};
+  std::optional<SequenceReport> last_report_;
+  bool values_locked_ = false;
+  bool focus_shown_ = false;
+  // Says what a window with Moni unchecked waits for, once the synchro bar
+  // has been empty for kMoniHintTicks ticks; gone when the bar is refilled.
+  void UpdateMoniHint();
+  static constexpr int kMoniHintTicks = 3;
+  int empty_ticks_ = 0;
+  bool moni_hint_shown_ = false;
+  QString status_text_;         // the whole text beside the page tabs
+  QString status_before_hint_;  // what it said before the hint about Moni
   std::function<void()> on_close_;
 
   // The data file last chosen in each dialog during this run (empty before
@@ -351,6 +394,8 @@ class TForm1 : public QWidget,
   std::string memo_text_;
 
   std::array<QLineEdit*, 17> entries_{};
+  std::array<QLabel*, 17> entry_labels_{};
+  std::array<QLabel*, 6> slot_labels_{};
   std::array<QLineEdit*, 6> recipients_{};
   std::array<QLineEdit*, 6> texts_{};
   std::array<QPushButton*, 6> device_buttons_{};

@@ -154,6 +154,12 @@ void Module::RunLine(const std::string& line, const std::optional<std::string>& 
       case FaultRule::Action::kSilent:
         Report(FaultEvent::Kind::kSilent, command_line);
         return;
+      case FaultRule::Action::kIgnore:
+        // A module that says it did what it did not: only a check after the
+        // command finds it out.
+        Report(FaultEvent::Kind::kIgnored, command_line, result::kOk.text);
+        Finish(result::kOk);
+        return;
       case FaultRule::Action::kError:
         Report(FaultEvent::Kind::kRefused, command_line, result::kError.text);
         Finish(result::kError);
@@ -209,7 +215,8 @@ void Module::Report(FaultEvent::Kind kind, std::string_view line, std::string_vi
 }
 
 std::string FaultLogLine(const FaultEvent& event) {
-  static constexpr std::string_view kKinds[] = {"lost", "doubled", "refused", "silent", "reset"};
+  static constexpr std::string_view kKinds[] = {"lost",   "doubled", "refused",
+                                                "silent", "reset",   "ignored"};
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out(kKinds[static_cast<int>(event.kind)]);
   out += '\t';

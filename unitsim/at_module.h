@@ -48,6 +48,7 @@ struct FaultRule {
     kSilent,    // echoed, then no answer
     kLose,      // as if the line never reached the module: no echo, no answer, no effect
     kReset,     // the module resets as at power-on, then runs the line
+    kIgnore,    // answered "OK", and not done
   };
   Action action = Action::kError;
   std::string prefix;  // compared case-insensitively with the start of the line, e.g. "AT+CPBW"
@@ -57,7 +58,7 @@ struct FaultRule {
 
 // A fault the module injected, as it happened (kestrune-sim --fault-log).
 struct FaultEvent {
-  enum class Kind { kLost, kDoubled, kRefused, kSilent, kReset };
+  enum class Kind { kLost, kDoubled, kRefused, kSilent, kReset, kIgnored };
   Kind kind = Kind::kLost;
   std::string line;    // the command line from its "AT" prefix; empty for a reset by signal
   std::string result;  // kDoubled, kRefused: the final result, in its verbose form
@@ -102,6 +103,9 @@ struct ModuleOptions {
   // The module starts at the prompt of an AT+CMGW, as a unit left there
   // when the cable was pulled: all but ESC and byte 26 is message text.
   bool start_at_prompt = false;
+  // Locations of the SIM phonebook (kPhonebookSize to kMaxPhonebookSize): a
+  // SIM of 250 locations keeps entries that a read of 1 to 100 never sees.
+  int phonebook_size = kPhonebookSize;
 };
 
 class Module {

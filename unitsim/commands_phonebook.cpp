@@ -1,4 +1,5 @@
-// The SIM phonebook "SM": 100 locations of a number and a name.
+// The SIM phonebook "SM": 100 locations of a number and a name (or up to
+// 250 with --phonebook-size).
 
 #include "unitsim/at_module.h"
 #include "unitsim/text.h"
@@ -27,7 +28,7 @@ Module::Outcome Module::PhonebookStorage(const Command& c) {
       return {};
     case Mode::kRead:
       InfoLine("+CPBS: \"SM\"," + std::to_string(sim_.UsedPhonebookLocations()) + "," +
-               std::to_string(kPhonebookSize));
+               std::to_string(options_.phonebook_size));
       return {};
     case Mode::kSet:
       if (EqualsNoCase(c.params[0].value, "SM")) return {};
@@ -39,7 +40,7 @@ Module::Outcome Module::PhonebookStorage(const Command& c) {
 
 Module::Outcome Module::PhonebookRead(const Command& c) {
   if (c.mode == Mode::kTest) {
-    InfoLine("+CPBR: (1-" + std::to_string(kPhonebookSize) + ")," +
+    InfoLine("+CPBR: (1-" + std::to_string(options_.phonebook_size) + ")," +
              std::to_string(kMaxNumberDigits) + "," + std::to_string(kMaxNameLength));
     return {};
   }
@@ -47,7 +48,7 @@ Module::Outcome Module::PhonebookRead(const Command& c) {
   const auto first = ToInt(c.params[0].value);
   const auto last = c.params.size() > 1 ? ToInt(c.params[1].value) : first;
   if (!first || !last) return kError;
-  if (*first < 1 || *last > kPhonebookSize || *first > *last) return kCmeInvalidIndex;
+  if (*first < 1 || *last > options_.phonebook_size || *first > *last) return kCmeInvalidIndex;
   for (int i = *first; i <= *last; ++i) {
     if (const auto& entry = sim_.phonebook[i - 1]) InfoLine("+CPBR: " + EntryFields(i, *entry, options_.phonebook_without_plus));
   }
@@ -61,7 +62,7 @@ Module::Outcome Module::PhonebookFind(const Command& c) {
   }
   if (c.mode != Mode::kSet) return kError;
   bool found = false;
-  for (int i = 1; i <= kPhonebookSize; ++i) {
+  for (int i = 1; i <= options_.phonebook_size; ++i) {
     const auto& entry = sim_.phonebook[i - 1];
     if (entry && StartsWithNoCase(entry->name, c.params[0].value)) {
       InfoLine("+CPBF: " + EntryFields(i, *entry, options_.phonebook_without_plus));
@@ -74,7 +75,7 @@ Module::Outcome Module::PhonebookFind(const Command& c) {
 
 Module::Outcome Module::PhonebookWrite(const Command& c) {
   if (c.mode == Mode::kTest) {
-    InfoLine("+CPBW: (1-" + std::to_string(kPhonebookSize) + ")," +
+    InfoLine("+CPBW: (1-" + std::to_string(options_.phonebook_size) + ")," +
              std::to_string(kMaxNumberDigits) + ",(129,145)," + std::to_string(kMaxNameLength));
     return {};
   }
@@ -83,7 +84,7 @@ Module::Outcome Module::PhonebookWrite(const Command& c) {
   if (!c.param(0).empty()) {
     index = ToInt(c.param(0).value);
     if (!index) return kError;
-    if (*index < 1 || *index > kPhonebookSize) return kCmeInvalidIndex;
+    if (*index < 1 || *index > options_.phonebook_size) return kCmeInvalidIndex;
   }
   if (c.param(1).empty() && c.param(2).empty() && c.param(3).empty()) {
     // "AT+CPBW=n" (and "AT+CPBW=n,,,") deletes location n; a free location is no error.
@@ -108,7 +109,7 @@ Module::Outcome Module::PhonebookWrite(const Command& c) {
   const std::string& name = c.param(3).value;
   if (name.size() > kMaxNameLength) return kCmeTextTooLong;
   if (!index) {
-    for (int i = 1; i <= kPhonebookSize && !index; ++i) {
+    for (int i = 1; i <= options_.phonebook_size && !index; ++i) {
       if (!sim_.phonebook[i - 1]) index = i;
     }
     if (!index) return kCmeMemoryFull;

@@ -300,6 +300,12 @@ int Main(int argc, char** argv) {
     std::cerr << "kestrune-sim: " << error.what() << "\n";
     return 2;
   }
+  if (sim.LastPhonebookLocation() > options.module.phonebook_size) {
+    std::cerr << "kestrune-sim: the SIM holds phonebook location " << sim.LastPhonebookLocation()
+              << ", beyond its " << options.module.phonebook_size
+              << " locations (see --phonebook-size)\n";
+    return 2;
+  }
   if (!options.seed_given && (options.pacing.split || options.module.garbage ||
                               options.module.lose_rate > 0 || options.module.double_rate > 0)) {
     const std::uint32_t seed = std::random_device{}();

@@ -80,6 +80,7 @@ Options:
   --cme-error-on CMD=N answer "+CME ERROR: N" to them
   --cms-error-on CMD=N answer "+CMS ERROR: N" to them
   --silent-on CMD      do not answer them at all (they are echoed)
+  --ignore-on CMD      answer OK to them and do nothing
   --lose-on CMD        lose them, as if they never reached the module: no
                        echo, no answer, no effect (while lines may be lost
                        or reset the module, the echo of a line is held until
@@ -115,6 +116,8 @@ Options:
   --imsi DIGITS        IMSI for +CIMI (default 001010000000001)
   --iccid DIGITS       ICCID for +CCID and ^SCID (default
                        89001010000000000018)
+  --phonebook-size N   the SIM phonebook has N locations (100 to 250, default
+                       100); a SIM file may then hold locations up to N
   --start-at-prompt    start at the text prompt of an AT+CMGW, as a unit left
                        there when its cable was pulled: everything but ESC
                        (cancels, answers OK) and byte 26 (stores the text) is
@@ -133,7 +136,8 @@ SIM file format (plain text, also written by --dump-state):
   7 = "+420602222222","Hello","REC READ","24/05/01,10:15:00+08"
 
   Blank lines and lines starting with # or ; are ignored. [phonebook]
-  lines are LOCATION = "number","name" (location 1 to 100). [messages]
+  lines are LOCATION = "number","name" (location 1 to 100, or
+  to --phonebook-size). [messages]
   lines are INDEX = "address","text"[,"status"[,"time stamp"]] (index 1 to
   30; status "STO UNSENT" (default), "STO SENT", "REC UNREAD" or "REC
   READ"). Inside the quotes \" \\ \r \n \t and \xHH stand for the byte they
@@ -211,6 +215,7 @@ FaultRule ParseFaultRule(FaultRule::Action action, std::string_view text) {
   const std::string option = action == FaultRule::Action::kCmeError   ? "--cme-error-on"
                              : action == FaultRule::Action::kCmsError ? "--cms-error-on"
                              : action == FaultRule::Action::kSilent   ? "--silent-on"
+                             : action == FaultRule::Action::kIgnore   ? "--ignore-on"
                              : action == FaultRule::Action::kLose     ? "--lose-on"
                              : action == FaultRule::Action::kReset    ? "--reset-on"
                                                                       : "--error-on";
@@ -337,6 +342,8 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kCmsError, value()));
     } else if (option == "--silent-on") {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kSilent, value()));
+    } else if (option == "--ignore-on") {
+      options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kIgnore, value()));
     } else if (option == "--lose-on") {
       options.module.faults.push_back(ParseFaultRule(FaultRule::Action::kLose, value()));
     } else if (option == "--reset-on") {
@@ -362,6 +369,8 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
       options.module.imsi = ParseDigits(option, value(), 6, 15);
     } else if (option == "--iccid") {
       options.module.iccid = ParseDigits(option, value(), 18, 22);
+    } else if (option == "--phonebook-size") {
+      options.module.phonebook_size = ParseInt(option, value(), kPhonebookSize, kMaxPhonebookSize);
     } else if (option == "--start-at-prompt") {
       flag();
       options.module.start_at_prompt = true;

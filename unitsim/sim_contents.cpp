@@ -16,6 +16,13 @@ int SimCard::UsedPhonebookLocations() const {
   return used;
 }
 
+int SimCard::LastPhonebookLocation() const {
+  for (int i = kMaxPhonebookSize; i >= 1; --i) {
+    if (phonebook[i - 1]) return i;
+  }
+  return 0;
+}
+
 int SimCard::UsedMessageSlots() const {
   int used = 0;
   for (const auto& message : messages) used += message.has_value();

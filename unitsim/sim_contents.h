@@ -12,7 +12,9 @@
 
 namespace vardolin::unitsim {
 
-inline constexpr int kPhonebookSize = 100;           // locations 1 to 100
+inline constexpr int kPhonebookSize = 100;           // locations 1 to 100, as after power-on
+// A SIM may have more locations (--phonebook-size): at most this many.
+inline constexpr int kMaxPhonebookSize = 250;
 inline constexpr int kMessageSlots = 30;             // message indices 1 to 30
 inline constexpr std::size_t kMaxNumberDigits = 20;  // a leading '+' does not count
 inline constexpr std::size_t kMaxNameLength = 14;
@@ -36,12 +38,14 @@ struct Message {
 };
 
 struct SimCard {
-  std::array<std::optional<PhonebookEntry>, kPhonebookSize> phonebook;  // [0] is location 1
+  std::array<std::optional<PhonebookEntry>, kMaxPhonebookSize> phonebook;  // [0] is location 1
   std::array<std::optional<Message>, kMessageSlots> messages;           // [0] is index 1
   std::string centre;                                                   // SMS service centre
   bool operator==(const SimCard&) const = default;
 
   int UsedPhonebookLocations() const;
+  // The highest location that holds an entry; 0 for an empty phonebook.
+  int LastPhonebookLocation() const;
   int UsedMessageSlots() const;
 };
 

@@ -158,7 +158,7 @@ std::string FormatSimFile(const SimCard& card) {
       "[sim]\n";
   out += "centre = " + Quote(card.centre) + "\n";
   out += "\n[phonebook]\n";
-  for (int i = 0; i < kPhonebookSize; ++i) {
+  for (int i = 0; i < kMaxPhonebookSize; ++i) {
     if (const auto& entry = card.phonebook[i]) {
       out += std::to_string(i + 1) + " = " + Quote(entry->number) + "," + Quote(entry->name) + "\n";
     }
@@ -217,7 +217,7 @@ SimCard ParseSimFile(std::string_view text, std::string_view origin) {
         card.centre = values[0];
         break;
       case Section::kPhonebook: {
-        const int index = parser.Index(key, kPhonebookSize);
+        const int index = parser.Index(key, kMaxPhonebookSize);
         if (values.size() != 2) parser.Fail("a phonebook entry is \"number\",\"name\"");
         if (card.phonebook[index - 1]) parser.Fail("location " + std::to_string(index) + " twice");
         // A location the SIM holds has a number; an empty one is written

@@ -1,7 +1,9 @@
 #include "app/ini_file.h"
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -193,12 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Form]\r\nTop=1\r\n[Help]\r\n"},
         WriteCase{"missing key after a last line without line end", "[Form]\r\nTop=1", "Form",
                   "Left", "2", "[Form]\r\nTop=1\r\nLeft=2\r\n"},
-        WriteCase{"new line ends in CR LF in an LF file", "[Form]\nTop=1\n", "Form", "Left", "2",
-                  "[Form]\nTop=1\nLeft=2\r\n"},
+        WriteCase{"new line ends in LF in an LF file", "[Form]\nTop=1\n", "Form", "Left", "2",
+                  "[Form]\nTop=1\nLeft=2\n"},
+        WriteCase{"new line ends as the first line does", "[Form]\r\nTop=1\nA=1\n", "Form", "Left",
+                  "2", "[Form]\r\nTop=1\nA=1\nLeft=2\r\n"},
         WriteCase{"missing key written as the caller spells it", "[form]\r\n", "Form",
                   "SMS credit:", "Kredit:", "[form]\r\nSMS credit:=Kredit:\r\n"},
         WriteCase{"missing section at the end after a blank line", "[A]\nx=1\n", "Form", "Top", "1",
-                  "[A]\nx=1\n\r\n[Form]\r\nTop=1\r\n"},
+                  "[A]\nx=1\n\n[Form]\nTop=1\n"},
         WriteCase{"missing section after a last line without line end", "[A]\r\nx=1", "Form", "Top",
                   "1", "[A]\r\nx=1\r\n\r\n[Form]\r\nTop=1\r\n"},
         WriteCase{"no second blank line before a missing section", "[A]\r\nx=1\r\n\r\n", "Form",
@@ -317,6 +321,49 @@ TEST(app_IniFileLoad, MissingOrUnreadableFileIsEmpty) {
   EXPECT_EQ(folder.Bytes(), "");
 }
 
+// Windows Notepad saves "Unicode" as UTF-16 with a byte order mark: such a
+// file is read as its text and saved in UTF-16 again, with the same mark,
+// line ends and every line it had; one that is not well-formed UTF-16 is
+// not read (and so never replaced).
+TEST(app_IniFileUtf16, IsReadAndWrittenBackInUtf16) {
+  const auto utf16 = [](const std::u16string& text, bool big) {
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : text) {
+      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      bytes += big ? hi : lo;
+      bytes += big ? lo : hi;
+    }
+    return bytes;
+  };
+  for (const bool big : {false, true}) {
+    TempDir dir;
+    const std::filesystem::path path = dir / "vardolin.ini";
+    WriteBytes(
+        path,
+        utf16(u"; N\u00e1vod\r\n[Language]\r\nLoad PBook=Na\u010d\u00edst \U0001F4DE\r\n", big));
+    FileRead how = FileRead::kMissing;
+    IniFile file = IniFile::Load(path, &how);
+    ASSERT_EQ(how, FileRead::kRead) << big;
+    EXPECT_TRUE(file.IsUtf16());
+    EXPECT_EQ(file.ReadText("Language", "Load PBook", ""), "Na\xC4\x8D\xC3\xADst \xF0\x9F\x93\x9E");
+    file.WriteText("Language", "Save PBook", "Ulo\xC5\xBEit");
+    file.Save(path);
+    EXPECT_EQ(ReadBytes(path),
+              utf16(u"; N\u00e1vod\r\n[Language]\r\nLoad PBook=Na\u010d\u00edst \U0001F4DE\r\n"
+                    u"Save PBook=Ulo\u017eit\r\n",
+                    big))
+        << big;
+  }
+  for (const std::string& bad : {std::string("\xFF\xFE[\0A\0]", 7),         // odd length
+                                 std::string("\xFF\xFE\x00\xD8[\0", 6)}) {  // lone surrogate
+    TempDir dir;
+    WriteBytes(dir / "bad.ini", bad);
+    FileRead how = FileRead::kMissing;
+    IniFile::Load(dir / "bad.ini", &how);
+    EXPECT_EQ(how, FileRead::kUnreadable);
+  }
+}
+
 TEST(app_IniFileSave, WritesTheBytesAndReadsThemBack) {
   TempDir dir;
   const std::filesystem::path path = dir / "vardolin.ini";
@@ -335,6 +382,7 @@ TEST(app_IniFileSave, WritesTheBytesAndReadsThemBack) {
             1);
 }
 
+#if !defined(_WIN32)  // POSIX modes and links
 TEST(app_IniFileSave, KeepsPermissionsAndFollowsALink) {
   TempDir dir;
   const std::filesystem::path real = dir / "real.ini";
@@ -353,6 +401,7 @@ TEST(app_IniFileSave, KeepsPermissionsAndFollowsALink) {
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
 
 // These fail for every user, root included, so they run as they are.
 TEST(app_IniFileSave, ErrorNamesTheFullPath) {
@@ -378,9 +427,11 @@ TEST(app_IniFileSave, ErrorNamesTheFullPath) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 
-  // A relative path is named in full.
-  const std::filesystem::path relative = std::filesystem::relative(no_folder);
-  ASSERT_TRUE(relative.is_relative());
+  // A relative path (from the test's working folder, which has no such
+  // folder) is named in full.
+  const std::filesystem::path relative =
+      std::filesystem::path("no-folder-" + dir.path().filename().string()) / "vardolin.ini";
+  ASSERT_FALSE(std::filesystem::exists(relative.parent_path()));
   try {
     file.Save(relative);
     ADD_FAILURE() << "no error for a relative path";
@@ -390,6 +441,7 @@ TEST(app_IniFileSave, ErrorNamesTheFullPath) {
   }
 }
 
+#if !defined(_WIN32)  // POSIX users and modes; tests/windows has the Windows cases
 // Root may write any file whatever its permissions, so the write-protection
 // cases run in a child process that first becomes an ordinary user ("nobody").
 // The child exits with 0 when Save raised the expected error, 1 when it did
@@ -422,6 +474,23 @@ TEST(app_IniFileSaveDeathTest, WriteProtectedFileIsNotReplaced) {
             1);
 }
 
+// Root may write any file, but one without any write permission was
+// protected by someone: it is not replaced behind his back.
+TEST(app_IniFileSave, AWriteProtectedFileIsNotReplacedAlsoByRoot) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "vardolin.ini";
+  const std::string before = "[Form]\r\nTop=1\r\n";
+  WriteBytes(path, before);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  try {
+    IniFile::FromBytes("[Form]\r\nTop=2\r\n").Save(path);
+    ADD_FAILURE() << "saved over a write-protected file";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
 TEST(app_IniFileSaveDeathTest, WriteProtectedFolderLeavesTheFileAsItWas) {
   TempDir dir;
   const std::filesystem::path path = dir / "vardolin.ini";
@@ -440,6 +509,7 @@ TEST(app_IniFileSaveDeathTest, WriteProtectedFolderLeavesTheFileAsItWas) {
   EXPECT_EXIT(SaveAsOrdinaryUser(file, new_file), ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(std::filesystem::exists(new_file));
 }
+#endif
 
 }  // namespace
 }  // namespace vardolin

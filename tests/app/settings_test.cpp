@@ -1,7 +1,10 @@
 #include "app/settings.h"
 
 #include <stdlib.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -564,23 +567,33 @@ TEST_P(app_SettingsEncoding, WindowGetsUtf8AndTheCloseWritesTheFileBackByteForBy
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, app_SettingsEncoding,
-    ::testing::Values(
-        EncodingCase{"UTF-8, as Linux editors save", "Na\xC4\x8D\xC3\xADst",
-                     "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99" "en\xC3\xAD kreditu",
-                     "Na\xC4\x8D\xC3\xADst",
-                     "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99" "en\xC3\xAD kreditu"},
-        EncodingCase{"windows-1250, a legacy Czech file", "Na\xE8\xEDst",
-                     "K\xF3" "d pro ov\xEC\xF8" "en\xED kreditu", "Na\xC4\x8D\xC3\xADst",
-                     "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99" "en\xC3\xAD kreditu"},
-        EncodingCase{"windows-1250, Polish", "Wczytaj ksi\xB9\xBFk\xEA",
-                     "Kod sprawdzania \x9Cr\xF3" "dk\xF3w", "Wczytaj ksi\xC4\x85\xC5\xBCk\xC4\x99",
-                     "Kod sprawdzania \xC5\x9Br\xC3\xB3" "dk\xC3\xB3w"},
-        EncodingCase{"invalid bytes: undefined in windows-1250 and a cut sequence", "a\x81\x98z",
-                     "b\xC4", "a\xC2\x81\xC2\x98z", "b\xC3\x84"}),
+    ::testing::Values(EncodingCase{"UTF-8, as Linux editors save", "Na\xC4\x8D\xC3\xADst",
+                                   "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99"
+                                   "en\xC3\xAD kreditu",
+                                   "Na\xC4\x8D\xC3\xADst",
+                                   "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99"
+                                   "en\xC3\xAD kreditu"},
+                      EncodingCase{"windows-1250, a legacy Czech file", "Na\xE8\xEDst",
+                                   "K\xF3"
+                                   "d pro ov\xEC\xF8"
+                                   "en\xED kreditu",
+                                   "Na\xC4\x8D\xC3\xADst",
+                                   "K\xC3\xB3\x64 pro ov\xC4\x9B\xC5\x99"
+                                   "en\xC3\xAD kreditu"},
+                      EncodingCase{"windows-1250, Polish", "Wczytaj ksi\xB9\xBFk\xEA",
+                                   "Kod sprawdzania \x9Cr\xF3"
+                                   "dk\xF3w",
+                                   "Wczytaj ksi\xC4\x85\xC5\xBCk\xC4\x99",
+                                   "Kod sprawdzania \xC5\x9Br\xC3\xB3"
+                                   "dk\xC3\xB3w"},
+                      EncodingCase{"invalid bytes: undefined in windows-1250 and a cut sequence",
+                                   "a\x81\x98z", "b\xC4", "a\xC2\x81\xC2\x98z", "b\xC3\x84"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(app_SettingsEncoding, CaptionWithoutWindows1250CharacterTurnsTheFileIntoUtf8) {
-  const std::string before = DefaultFileWith("Na\xE8\xEDst", "K\xF3" "d");
+  const std::string before = DefaultFileWith("Na\xE8\xEDst",
+                                             "K\xF3"
+                                             "d");
   IniFile file = IniFile::FromBytes(before);
   FakeWindow window;
   std::string language_name;
@@ -593,7 +606,9 @@ TEST(app_SettingsEncoding, CaptionWithoutWindows1250CharacterTurnsTheFileIntoUtf
   ReadSettings(IniFile::FromBytes(file.Bytes()), again, language_name);
   EXPECT_EQ(again.captions.at("SavePhone"), window.captions.at("SavePhone"));
   EXPECT_EQ(again.captions.at("LoadPHONE"), "Na\xC4\x8D\xC3\xADst");
-  EXPECT_EQ(again.hints.at("Credit"), "K\xC3\xB3" "d");
+  EXPECT_EQ(again.hints.at("Credit"),
+            "K\xC3\xB3"
+            "d");
 }
 
 // ---- A file that cannot be read ---------------------------------------------
@@ -616,6 +631,7 @@ TEST(app_SettingsUnreadable, TooLargeFileIsNeverReplacedAndTheCloseSaysSo) {
   EXPECT_EQ(ReadBytes(path), big);
 }
 
+#if !defined(_WIN32)  // POSIX users and modes
 // Root reads every file: the child becomes an ordinary user first. It exits
 // 0 when the close failed with the read error, 1 when it wrote, 2 for
 // another message, 3 when it could not give up root.
@@ -638,15 +654,24 @@ TEST(app_SettingsUnreadableDeathTest, FileThatMayNotBeReadIsNeverReplaced) {
   // Everybody may write the folder: only the read protection keeps the file.
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   const std::filesystem::path path = dir / "vardolin.ini";
-  const std::string translation = DefaultFileWith("Na\xC4\x8D\xC3\xADst", "K\xC3\xB3" "d");
+  const std::string translation = DefaultFileWith("Na\xC4\x8D\xC3\xADst",
+                                                  "K\xC3\xB3"
+                                                  "d");
   WriteBytes(path, translation);
   ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
   EXPECT_EXIT(StartAndCloseAsOrdinaryUser(path), ::testing::ExitedWithCode(0), "");
+  // Kept as it was, its protection too; only then may the test read it back,
+  // which a test run by an ordinary user cannot do through mode 0200.
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0200u);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(ReadBytes(path), translation);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);
 }
+#endif
 
 // The technician read the message, made the file readable and closes again:
 // the window holds default texts, which must not replace the translation.
@@ -657,7 +682,8 @@ TEST(app_SettingsUnreadable, FileReadableAgainAtTheCloseKeepsItsTexts) {
   std::string language_name;
   ReadSettings(IniFile(), window, language_name);
   window.position = {30, 40};
-  WriteBytes(path, "[Language]\r\nLoad PBook=Na\xC4\x8D\xC3\xADst\r\n[Help]\r\nMonitor=Z\xC3\xA1znam\r\n");
+  WriteBytes(
+      path, "[Language]\r\nLoad PBook=Na\xC4\x8D\xC3\xADst\r\n[Help]\r\nMonitor=Z\xC3\xA1znam\r\n");
   SaveSettingsFile(path, window, language_name, FileRead::kUnreadable);
   const IniFile saved = IniFile::Load(path);
   EXPECT_EQ(saved.ReadText("Language", "Load PBook", ""), "Na\xC4\x8D\xC3\xADst");
@@ -675,6 +701,7 @@ struct ScreenCase {
   WindowPosition wanted;
   std::vector<ScreenArea> screens;
   WindowPosition placed;
+  WindowSize frame = {};
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) {
@@ -683,30 +710,68 @@ void PrintTo(const ScreenCase& c, std::ostream* os) {
 
 class app_SettingsScreens : public ::testing::TestWithParam<ScreenCase> {};
 
-TEST_P(app_SettingsScreens, PlaceOffEveryScreenMovesOntoThePrimary) {
+TEST_P(app_SettingsScreens, TheWholeFrameLiesWithinAUsableArea) {
   const ScreenCase& c = GetParam();
-  EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens), c.placed) << c.what;
+  EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens, c.frame), c.placed) << c.what;
 }
 
 const std::vector<ScreenArea> kTwoScreens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+// The window with a title bar and a border.
+constexpr WindowSize kFrame{513, 395};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, app_SettingsScreens,
     ::testing::Values(
-        ScreenCase{"no screens known: as read", {9000, 5000}, {}, {9000, 5000}},
-        ScreenCase{"on the primary", {191, 107}, kTwoScreens, {191, 107}},
-        ScreenCase{"on the second screen", {2000, 900}, kTwoScreens, {2000, 900}},
-        ScreenCase{"below the shorter second screen", {2000, 1050}, kTwoScreens, {200, 200}},
-        ScreenCase{"right of all screens", {3300, 10}, kTwoScreens, {200, 200}},
-        ScreenCase{"corner with room for a grip", {1920 - 32, 1080 - 32}, {{0, 0, 1920, 1080}},
-                   {1920 - 32, 1080 - 32}},
-        ScreenCase{"corner without room for a grip", {1920 - 31, 100}, {{0, 0, 1920, 1080}},
-                   {200, 200}},
+        ScreenCase{"no screens known: as read", {9000, 5000}, {}, {9000, 5000}, kFrame},
+        ScreenCase{"on the primary", {191, 107}, kTwoScreens, {191, 107}, kFrame},
+        ScreenCase{"on the second screen", {2000, 500}, kTwoScreens, {2000, 500}, kFrame},
+        ScreenCase{"reaching below the second screen: moved up just enough",
+                   {2000, 900},
+                   kTwoScreens,
+                   {2000, 1024 - 395},
+                   kFrame},
+        ScreenCase{"below the shorter second screen, on neither: the primary",
+                   {2000, 1050},
+                   kTwoScreens,
+                   {200, 200},
+                   kFrame},
+        ScreenCase{"right of all screens", {3300, 10}, kTwoScreens, {200, 200}, kFrame},
+        ScreenCase{"a corner near the right edge keeps its top",
+                   {1920 - 31, 100},
+                   {{0, 0, 1920, 1080}},
+                   {1920 - 513, 100},
+                   kFrame},
+        // The case: saved at 1100,700 on a 1280x800 screen.
+        ScreenCase{"saved near the corner of a small screen",
+                   {1100, 700},
+                   {{0, 0, 1280, 800}},
+                   {1280 - 513, 800 - 395},
+                   kFrame},
+        ScreenCase{"a panel at the top of the screen is not covered",
+                   {100, 0},
+                   {{0, 28, 1280, 772}},
+                   {100, 28},
+                   kFrame},
+        ScreenCase{"a frame larger than the screen: its corner at the screen's",
+                   {50, 50},
+                   {{0, 0, 640, 400}},
+                   {0, 0},
+                   {1022, 790}},
+        ScreenCase{"partly on the second screen: onto the one it overlaps most",
+                   {1800, -50},
+                   kTwoScreens,
+                   {1920, 0},
+                   kFrame},
         ScreenCase{"primary second in the list of the desktop",
                    {5000, 5000},
                    {{1024, 0, 1280, 1024}, {0, 0, 1024, 768}},
-                   {1024 + 200, 200}},
-        ScreenCase{"small primary screen", {5000, 5000}, {{0, 0, 640, 480}}, {160, 120}}),
+                   {1024 + 200, 200},
+                   kFrame},
+        ScreenCase{"small primary screen", {5000, 5000}, {{0, 0, 640, 480}}, {127, 85}, kFrame},
+        ScreenCase{"the frame not known yet: the corner on the screen",
+                   {1900, 1070},
+                   {{0, 0, 1920, 1080}},
+                   {1900, 1070}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(app_SettingsScreens, StartOffTheScreensOpensOnThePrimaryAndTheCloseWritesWhereItIs) {
@@ -748,7 +813,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(app_SettingsPath, OwnExecutableIsThisTestProgram) {
   const std::filesystem::path self = OwnExecutablePath();
   EXPECT_TRUE(self.is_absolute());
-  EXPECT_EQ(self.filename(), "app_settings_tests");
+  EXPECT_EQ(self.stem(), "app_settings_tests");
 }
 
 class app_SettingsResolve : public ::testing::Test {
@@ -829,6 +894,8 @@ TEST_F(app_SettingsResolve, FolderThatCannotBeMadeFailsTheCloseWithTheWriteError
   }
 }
 
+#if !defined(_WIN32)  // the POSIX place (XDG, ~/.config, the software tree); tests/windows has the
+                      // Windows one
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
  public:
@@ -898,9 +965,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemFolderCase{"/usr/../home/tech/vardolin", false},
                       SystemFolderCase{"/home/tech/vardolin", false},
                       SystemFolderCase{"/tmp/vardolin", false}, SystemFolderCase{"/root", false},
-                      SystemFolderCase{"/usrdata/vardolin", false},
-                      SystemFolderCase{"/", false}),
+                      SystemFolderCase{"/usrdata/vardolin", false}, SystemFolderCase{"/", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+#endif
 
 }  // namespace
 }  // namespace vardolin

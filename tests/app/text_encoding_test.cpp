@@ -1,9 +1,11 @@
 // The encodings of the settings file's texts, its CR-only line ends, and how
 // a file is found (missing, unreadable, not a file).
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -113,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
                      TextEncoding::kUtf8, std::string(kNacistUtf8)},
         TextReadCase{"windows-1250 file",
                      "[Language]\r\nLoad PBook=" + std::string(kNacist1250) + "\r\n",
-                     TextEncoding::kWindows1250, std::string(kNacistUtf8)},
+                     TextEncoding::kAnsi, std::string(kNacistUtf8)},
         // One ill-formed byte anywhere makes the whole file windows-1250,
         // also the UTF-8 looking value of another key.
         TextReadCase{"one windows-1250 byte elsewhere",
                      "; Ko\x9E" "ek\r\n[Language]\r\nLoad PBook=\xC4\x8D\r\n",
-                     TextEncoding::kWindows1250, "\xC3\x84\xC5\xA4"},
+                     TextEncoding::kAnsi, "\xC3\x84\xC5\xA4"},
         TextReadCase{"undefined byte 0x81", "[Language]\r\nLoad PBook=a\x81z\r\n",
-                     TextEncoding::kWindows1250, "a\xC2\x81z"},
+                     TextEncoding::kAnsi, "a\xC2\x81z"},
         TextReadCase{"ASCII file", "[Language]\r\nLoad PBook=Laden\r\n", TextEncoding::kUtf8,
                      "Laden"},
         TextReadCase{"empty file", "", TextEncoding::kUtf8, "<default>"}),
@@ -186,7 +188,7 @@ TEST(app_IniText, CharacterWithoutWindows1250ByteTurnsTheFileIntoUtf8) {
   const std::string before = "\xEF\xBB\xBF; P\xF8" "eklad\r\n[L]\r\na=" + std::string(kNacist1250) +
                              "\r\nodd=\x81\r\n";
   IniFile file = IniFile::FromBytes(before);
-  ASSERT_EQ(file.Encoding(), TextEncoding::kWindows1250);
+  ASSERT_EQ(file.Encoding(), TextEncoding::kAnsi);
   file.WriteText("L", "b", kRussianUtf8);
   EXPECT_EQ(file.Encoding(), TextEncoding::kUtf8);
   EXPECT_EQ(file.Bytes(), "\xEF\xBB\xBF; P\xC5\x99" "eklad\r\n[L]\r\na=" + std::string(kNacistUtf8) +
@@ -203,7 +205,7 @@ TEST(app_IniText, CharacterWithoutWindows1250ByteTurnsTheFileIntoUtf8) {
 TEST(app_IniText, ReplacingTheLastIllFormedValueKeepsTheOtherTexts) {
   // "Ă" in windows-1250 is C3; followed by "ş" (BA) the two bytes are UTF-8.
   IniFile file = IniFile::FromBytes("[L]\r\na=\xC3\xBA\r\nb=\xE8\r\n");
-  ASSERT_EQ(file.Encoding(), TextEncoding::kWindows1250);
+  ASSERT_EQ(file.Encoding(), TextEncoding::kAnsi);
   const std::string a = file.ReadText("L", "a", "");
   file.WriteText("L", "b", "x");
   const IniFile again = IniFile::FromBytes(file.Bytes());
@@ -260,16 +262,19 @@ TEST(app_IniFileLoad, TellsMissingReadNotAFileAndTooLarge) {
   IniFile::Load(dir.path(), &how);
   EXPECT_EQ(how, FileRead::kNotAFile);
 
+#if !defined(_WIN32)  // named pipes in the file system are POSIX's
   // A pipe does not hold the start waiting for a writer.
   ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
   EXPECT_EQ(IniFile::Load(dir / "pipe.ini", &how).Bytes(), "");
   EXPECT_EQ(how, FileRead::kNotAFile);
+#endif
 
   WriteBytes(dir / "big.ini", "[Form]\r\nTop=1\r\n" + std::string(IniFile::kMaxFileSize, ';'));
   EXPECT_EQ(IniFile::Load(dir / "big.ini", &how).ReadInteger("Form", "Top", 0), 0);
   EXPECT_EQ(how, FileRead::kUnreadable);
 }
 
+#if !defined(_WIN32)  // POSIX pipes, users and modes
 TEST(app_IniFileSave, APipeInTheFilesPlaceIsNotReplaced) {
   TempDir dir;
   const std::filesystem::path pipe = dir / "vardolin.ini";
@@ -298,6 +303,8 @@ TEST(app_IniFileLoadDeathTest, FileThatMayNotBeReadIsUnreadable) {
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   EXPECT_EXIT(LoadAsOrdinaryUser(path), ::testing::ExitedWithCode(0), "");
 }
+#endif
+
 
 }  // namespace
 }  // namespace vardolin

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -60,6 +63,15 @@ QWidget* Control(TForm1& form, std::string_view name) {
   return widget;
 }
 
+// A caption as it shows: "&" marks the mnemonic's letter.
+QString Shown(QString caption) {
+  for (qsizetype at = caption.indexOf(u'&'); at >= 0 && at < caption.size();
+       at = caption.indexOf(u'&', at + 1)) {
+    caption.remove(at, 1);
+  }
+  return caption;
+}
+
 // Every caption of the tables that does not fit its control, as "control:
 // text (needs N, has M)". A label widens itself to its caption, so it fits
 // as long as the widened label runs into no other control and stays inside
@@ -82,7 +94,7 @@ std::vector<std::string> CaptionsThatDoNotFit(TForm1& form) {
     if (widget == nullptr) continue;
     const QFontMetrics metrics = widget->fontMetrics();
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-      const QString text = label->text();
+      const QString text = Shown(label->text());
       const int needed = metrics.horizontalAdvance(text);
       if (row.control == "PhoneBook") {
         // Lies under the phonebook tree by design: it keeps to its own width.
@@ -102,11 +114,11 @@ std::vector<std::string> CaptionsThatDoNotFit(TForm1& form) {
       }
       report(row.control, text, needed, room);
     } else if (auto* glyph = qobject_cast<GlyphButton*>(widget)) {
-      report(row.control, glyph->text(), metrics.horizontalAdvance(glyph->text()),
+      report(row.control, glyph->text(), metrics.horizontalAdvance(Shown(glyph->text())),
              glyph->CaptionRoom());
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
       // The frame and a little air, as for the designed captions.
-      report(row.control, button->text(), metrics.horizontalAdvance(button->text()),
+      report(row.control, button->text(), metrics.horizontalAdvance(Shown(button->text())),
              button->width() - 8);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
       report(row.control, box->title(), metrics.horizontalAdvance(box->title()), box->width() - 8);
@@ -119,8 +131,11 @@ std::vector<std::string> CaptionsThatDoNotFit(TForm1& form) {
     if (pages == nullptr) continue;
     const QTabBar* tabs = pages->tabBar();
     for (int i = 0; i < tabs->count(); ++i) {
+      // The tab's frame and padding, as the style lays it out.
+      const int padding = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
       report(std::string(name) + " tab " + std::to_string(i), tabs->tabText(i),
-             tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)), tabs->tabRect(i).width());
+             tabs->fontMetrics().horizontalAdvance(Shown(tabs->tabText(i))),
+             tabs->tabRect(i).width() - std::max(0, padding));
     }
     report(std::string(name) + " tabs", QString(), tabs->tabRect(tabs->count() - 1).right() + 1,
            pages->width());
@@ -173,6 +188,62 @@ TEST_P(app_Translation, EveryCaptionFitsItsControlInTheWindow) {
                                 << ::testing::PrintToString(problems);
 }
 
+// Every caption a technician reaches with Alt and a letter has its mnemonic
+// in the shipped translations, and no two controls shown at once share one.
+TEST_P(app_Translation, MnemonicsAreThereAndNoneIsSharedOnAPage) {
+  Window window;
+  std::string language_name;
+  ASSERT_EQ(LoadSettingsFile(GetParam(), window.texts, language_name), FileRead::kRead);
+  TForm1& form = window.form;
+  form.PCTransfer->hide();  // as the start-up hides it
+  form.show();
+  struct Page {
+    QWidget* outer;
+    QWidget* inner;
+  };
+  for (const Page& page : {Page{form.PHONE, form.TabSheet2}, Page{form.PHONE, form.TabSheet3},
+                           Page{form.SMS, nullptr}, Page{form.TabSheet1, nullptr}}) {
+    form.PageControl1->setCurrentWidget(page.outer);
+    if (page.inner != nullptr) form.PageControl2->setCurrentWidget(page.inner);
+    QApplication::processEvents();
+    std::map<QString, std::vector<std::string>> by_key;
+    std::vector<std::string> without;
+    const auto take = [&](const std::string& what, const QString& caption) {
+      const QKeySequence key = QKeySequence::mnemonic(caption);
+      if (key.isEmpty()) {
+        without.push_back(what + " \"" + caption.toStdString() + "\"");
+      } else {
+        by_key[key.toString()].push_back(what);
+      }
+    };
+    for (QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
+      if (button->isVisible() && !button->text().isEmpty()) {
+        take(button->objectName().toStdString(), button->text());
+      }
+    }
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+      // The phonebook tree covers its label: it is never seen.
+      if (label->isVisible() && label->buddy() != nullptr && label != form.PhoneBook) {
+        take(label->objectName().toStdString(), label->text());
+      }
+    }
+    for (QTabWidget* pages : {form.PageControl1, form.PageControl2}) {
+      if (!pages->isVisible()) continue;
+      for (int i = 0; i < pages->count(); ++i) {
+        take(pages->widget(i)->objectName().toStdString(), pages->tabText(i));
+      }
+    }
+    EXPECT_TRUE(without.empty()) << GetParam().filename() << " on "
+                                 << page.outer->objectName().toStdString() << ": "
+                                 << ::testing::PrintToString(without);
+    for (const auto& [key, controls] : by_key) {
+      EXPECT_EQ(controls.size(), 1u)
+          << GetParam().filename() << " on " << page.outer->objectName().toStdString() << ": "
+          << key.toStdString() << " is the mnemonic of " << ::testing::PrintToString(controls);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, app_Translation, ::testing::ValuesIn(ShippedTranslations()),
                          [](const auto& info) {
                            std::string name = info.param.stem().string();
@@ -193,12 +264,20 @@ TEST(app_Translations, FitCheckFindsCaptionsThatAreTooLong) {
   window.form.SetCaption("Label1", "Notrufnummer 1");
   window.form.SetCaption("Label11", "SMS wej\xC5\x9B\x63ie1:");  // on a page not shown
   const std::vector<std::string> problems = CaptionsThatDoNotFit(window.form);
-  ASSERT_EQ(problems.size(), 5u) << ::testing::PrintToString(problems);
+  ASSERT_EQ(problems.size(), 6u) << ::testing::PrintToString(problems);
   EXPECT_EQ(problems[0].rfind("Label1:", 0), 0u);
   EXPECT_EQ(problems[1].rfind("Label11:", 0), 0u);
   EXPECT_EQ(problems[2].rfind("LoadPHONE:", 0), 0u);
   EXPECT_EQ(problems[3].rfind("GroupBox1:", 0), 0u);
-  EXPECT_EQ(problems[4].rfind("PageControl2 tabs:", 0), 0u);
+  // Tabs too narrow for the captions show them cut with "…" (the long one
+  // takes room from its neighbour), and whole as their tool tips; the tabs
+  // still fit their page control.
+  EXPECT_EQ(problems[4].rfind("PageControl2 tab 0:", 0), 0u);
+  EXPECT_EQ(problems[5].rfind("PageControl2 tab 1:", 0), 0u);
+  EXPECT_TRUE(window.form.CaptionCut(window.form.PageControl2, 0));
+  EXPECT_EQ(window.form.PageControl2->tabBar()->tabToolTip(0), "NOTRUFNUMMERN DER ANLAGE");
+  EXPECT_EQ(window.form.PageControl2->tabBar()->tabToolTip(1), "SERVICE");
+  EXPECT_FALSE(window.form.CaptionCut(window.form.PageControl1, 0));
 }
 
 // The program on a pseudo-terminal listed as a simulator's published port
@@ -207,7 +286,8 @@ ProgramOptions OptionsFor(const PtyPeer& unit, const std::filesystem::path& link
                           const std::filesystem::path& ini) {
   std::filesystem::create_symlink(unit.device(), link);
   ProgramOptions options;
-  options.chooser = [device = unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
+  options.chooser = [device =
+                         unit.device()](const std::vector<PortEntry>& e) -> std::optional<int> {
     for (const PortEntry& entry : e) {
       if (entry.device == device) return entry.number;
     }
@@ -231,7 +311,9 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
   const std::filesystem::path ini = dir / "vardolin.ini";
   {
     std::ofstream out(ini, std::ios::binary);
-    out << "[Language]\nLanguage=\xC4\x8C" "e\xC5\xA1tina\nLoad PBook=" << nacist << "\n";
+    out << "[Language]\nLanguage=\xC4\x8C"
+           "e\xC5\xA1tina\nLoad PBook="
+        << nacist << "\n";
   }
   PtyPeer unit;
   std::vector<std::string> errors;
@@ -269,10 +351,29 @@ TEST(app_Translations, Utf8CzechCaptionIsWhatTheButtonShows) {
   std::filesystem::remove_all(dir);
 }
 
+// Under Wayland a window has no position of its own to tell: the position
+// the file gave is written back as it was, not what the window reads as
+// (one run wrote 333,150 back as -3,-30). Where the platform does place
+// windows, the close writes where the window stands.
+TEST(app_SettingsWindow, WithoutPositionsThePositionReadIsWrittenBack) {
+  for (const bool places : {false, true}) {
+    FormTexts::SetPlatformPlacesWindowsForTests(places);
+    Window window;
+    std::string language_name;
+    IniFile file = IniFile::FromBytes("[Form]\r\nTop=150\r\nLeft=333\r\n");
+    ReadSettings(file, window.texts, language_name);
+    window.form.move(-3, -30);  // where a compositor's surface may say it is
+    WriteSettings(file, window.texts, language_name);
+    EXPECT_EQ(file.ReadInteger("Form", "Top", 0), places ? -30 : 150) << places;
+    EXPECT_EQ(file.ReadInteger("Form", "Left", 0), places ? -3 : 333) << places;
+  }
+  FormTexts::SetPlatformPlacesWindowsForTests(std::nullopt);
+}
+
 // A settings file that cannot be read (here: far too large to be one) is
-// never replaced: the close reports it and the window stays open, as for a
-// file that cannot be written.
-TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
+// never replaced, and never keeps the window from closing: the close says
+// once that the file was kept, and the window closes.
+TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowCloses) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
                                     ("vardolin-unreadable-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "sims");
@@ -288,25 +389,23 @@ TEST(app_SettingsWindow, UnreadableSettingsFileIsKeptAndTheWindowStaysOpen) {
   SetErrorReporter([&errors](const std::string& m) { errors.push_back(m); });
 
   ProgramOptions options = OptionsFor(unit, dir / "sims" / "sim-1", ini);
-  bool open_after_close = false;
+  bool open_after_close = true;
   QString caption;
   options.on_shown = [&](TForm1& form, ComPort&) {
     caption = qobject_cast<QPushButton*>(form.control("LoadPHONE"))->text();
     form.close();
     open_after_close = form.isVisible();
-    std::filesystem::resize_file(ini, 100);  // a file of settings again
-    form.close();
   };
   EXPECT_EQ(RunProgram(*qApp, options), 0);
   SetErrorReporter({});
   EXPECT_EQ(caption, "Load PBook");  // the start could not read it: defaults
-  EXPECT_TRUE(open_after_close);
+  EXPECT_FALSE(open_after_close);
   ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-  EXPECT_EQ(errors[0], "Unable to read " + ini.string());
-  // The second close wrote the file, keeping the text the window never had.
-  const IniFile written = IniFile::Load(ini);
-  EXPECT_EQ(written.ReadText("Language", "Load PBook", ""), "Na\xC4\x8D\xC3\xADst");
-  EXPECT_TRUE(written.HasKey("Help", "Monitor"));
+  EXPECT_EQ(errors[0], "Unable to read " + ini.string() +
+                           "\nThe settings file was left as it is: the window's place was not "
+                           "saved.");
+  std::ifstream in(ini, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents);
   std::filesystem::remove_all(dir);
 }
 

@@ -14,23 +14,36 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "data/input_filters.h"
 #include "platform/error.h"
+#include "platform/file_calls.h"
+#if !defined(_WIN32)
+#include "tests/support/as_root.h"
+#endif
 
 namespace vardolin {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+
+#if defined(EDQUOT)
+constexpr int kQuotaExceeded = EDQUOT;
+#else
+constexpr int kQuotaExceeded = ENOSPC;  // the C library of Windows has no quota error
+#endif
 
 std::string Repeat(std::string_view piece, int times) {
   std::string s;
@@ -181,6 +194,9 @@ struct Unprivileged {
 // do for a technician. As root the action runs in a child process switched
 // to the user "nobody" (65534); otherwise it runs here.
 Unprivileged RunUnprivileged(const std::function<void()>& action) {
+#if defined(_WIN32)  // the permissions of Windows apply to every user alike here
+  return {false, ErrorOf(action)};
+#else
   if (::geteuid() != 0) return {false, ErrorOf(action)};
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {true, "pipe failed"};
@@ -211,18 +227,29 @@ Unprivileged RunUnprivileged(const std::function<void()>& action) {
     return {true, "cannot switch to user nobody in a child process"};
   }
   return {false, message};
+#endif
 }
 
 // A fresh folder per test, removed afterwards with everything in it.
 class data_FileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vardolin-data-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("vardolin-data-" + std::to_string(random()));
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) dir_ = candidate;
+    }
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    // Windows removes no read-only file: every file is made writable first.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    }
     fs::remove_all(dir_);
   }
 
@@ -243,12 +270,16 @@ class data_FileOnDisk : public ::testing::Test {
 
 TEST_F(data_FileOnDisk, SaveCreatesTheFileAndLoadGivesTheValuesBack) {
   const std::string path = PathOf("unit.kvt");
+#if !defined(_WIN32)  // a new file's mode from the umask
   const mode_t old_mask = ::umask(027);
   SaveDataFile(path, SampleValues());
   ::umask(old_mask);
+  EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0640));
+#else
+  SaveDataFile(path, SampleValues());
+#endif
   EXPECT_EQ(ReadBytes(path), FormatDataFile(SampleValues()));
   EXPECT_EQ(LoadDataFile(path), SampleValues());
-  EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0640));
   EXPECT_EQ(Listing(), std::vector<std::string>{"unit.kvt"});
 }
 
@@ -259,6 +290,7 @@ TEST_F(data_FileOnDisk, AllEmptySavesAs58Bytes) {
   EXPECT_EQ(LoadDataFile(path), AllEmpty());
 }
 
+#if !defined(_WIN32)  // POSIX modes
 TEST_F(data_FileOnDisk, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
   const std::string path = PathOf("unit.kvt");
   WriteBytes(path, Repeat("old line that is longer than the new ones\r\n", 100));
@@ -268,6 +300,7 @@ TEST_F(data_FileOnDisk, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
   EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0604));
   EXPECT_EQ(Listing(), std::vector<std::string>{"unit.kvt"});
 }
+#endif
 
 // Writers that fail the way a disk does.
 struct WriterFault {
@@ -290,9 +323,9 @@ DataFileWriter DiskFullAfter(std::size_t room) {
                           }
                           const std::size_t n = std::min(size, *left);
                           *left -= n;
-                          return ::write(fd, data, n);
+                          return static_cast<ssize_t>(files::Write(fd, data, n));
                         },
-                        [](int fd) { return ::fsync(fd); }};
+                        [](int fd) { return files::Sync(fd); }};
 }
 
 class data_FileSaveFault : public data_FileOnDisk,
@@ -328,39 +361,42 @@ INSTANTIATE_TEST_SUITE_P(
                                               errno = EIO;
                                               return -1;
                                             },
-                                            [](int fd) { return ::fsync(fd); }};
+                                            [](int fd) { return files::Sync(fd); }};
                     },
                     "Cannot write ", ": Input/output error"},
         WriterFault{"disk takes nothing more",
                     [] {
                       return DataFileWriter{
                           [](int, const char*, std::size_t) -> ssize_t { return 0; },
-                          [](int fd) { return ::fsync(fd); }};
+                          [](int fd) { return files::Sync(fd); }};
                     },
                     "Disk full: ", ""},
         WriterFault{"flush fails",
                     [] {
-                      return DataFileWriter{[](int fd, const char* data, std::size_t size) {
-                                              return ::write(fd, data, size);
-                                            },
-                                            [](int) {
-                                              errno = EIO;
-                                              return -1;
-                                            }};
+                      return DataFileWriter{
+                          [](int fd, const char* data, std::size_t size) {
+                            return static_cast<ssize_t>(files::Write(fd, data, size));
+                          },
+                          [](int) {
+                            errno = EIO;
+                            return -1;
+                          }};
                     },
                     "Cannot write ", ": Input/output error"},
         WriterFault{"quota exceeded at flush",
                     [] {
-                      return DataFileWriter{[](int fd, const char* data, std::size_t size) {
-                                              return ::write(fd, data, size);
-                                            },
-                                            [](int) {
-                                              errno = EDQUOT;
-                                              return -1;
-                                            }};
+                      return DataFileWriter{
+                          [](int fd, const char* data, std::size_t size) {
+                            return static_cast<ssize_t>(files::Write(fd, data, size));
+                          },
+                          [](int) {
+                            errno = kQuotaExceeded;
+                            return -1;
+                          }};
                     },
                     "Disk full: ", ""}));
 
+#if !defined(_WIN32)  // symbolic links, which Windows gives only to administrators
 // Through a link, the file behind it is replaced as safely as any other.
 TEST_F(data_FileOnDisk, SaveThroughALinkReplacesTheFileBehindIt) {
   const std::string file = PathOf("real.kvt");
@@ -375,19 +411,21 @@ TEST_F(data_FileOnDisk, SaveThroughALinkReplacesTheFileBehindIt) {
   EXPECT_EQ(ReadBytes(file), FormatDataFile(SampleValues()));
   EXPECT_EQ(Listing(), (std::vector<std::string>{"link.kvt", "real.kvt"}));
 }
+#endif
 
 TEST_F(data_FileOnDisk, SaveGoesOnAfterPartialAndInterruptedWrites) {
   const std::string path = PathOf("unit.kvt");
   WriteBytes(path, "old\r\n");
   int calls = 0;
-  DataFileWriter writer{[&calls](int fd, const char* data, std::size_t size) -> ssize_t {
-                          if (++calls % 3 == 0) {
-                            errno = EINTR;
-                            return -1;
-                          }
-                          return ::write(fd, data, std::min<std::size_t>(size, 7));
-                        },
-                        [](int fd) { return ::fsync(fd); }};
+  DataFileWriter writer{
+      [&calls](int fd, const char* data, std::size_t size) -> ssize_t {
+        if (++calls % 3 == 0) {
+          errno = EINTR;
+          return -1;
+        }
+        return static_cast<ssize_t>(files::Write(fd, data, std::min<std::size_t>(size, 7)));
+      },
+      [](int fd) { return files::Sync(fd); }};
   SaveDataFileWith(path, SampleValues(), writer);
   EXPECT_EQ(ReadBytes(path), FormatDataFile(SampleValues()));
   EXPECT_GT(calls, 3);
@@ -423,15 +461,77 @@ TEST_F(data_FileOnDisk, SaveOverAReadOnlyFileIsDeniedAndLeavesItAsItWas) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"locked.kvt"});
 }
 
-TEST_F(data_FileOnDisk, SaveIntoAReadOnlyFolderIsDenied) {
-  const std::string path = PathOf("new.kvt");
+#if !defined(_WIN32)  // a read-only folder is a POSIX mode (Windows keeps the attribute for folders
+                      // but lets files in)
+// A folder that takes no new file: a new file cannot be made and the
+// message says why; a file there that may be written is written over in
+// place (no temporary file could be made beside it).
+TEST_F(data_FileOnDisk, SaveIntoAReadOnlyFolderWritesAWritableFileInPlace) {
+  const std::string made = PathOf("new.kvt");
+  const std::string kept = PathOf("kept.kvt");
+  WriteBytes(kept, std::string(5000, 'x'));  // longer than the new contents
+  fs::permissions(kept, static_cast<fs::perms>(0666));
   fs::permissions(dir_, static_cast<fs::perms>(0555));
-  const Unprivileged run = RunUnprivileged([&] { SaveDataFile(path, SampleValues()); });
-  if (run.skipped) GTEST_SKIP() << run.message;
-  EXPECT_EQ(run.message, "Access denied: " + path);
-  EXPECT_TRUE(Listing().empty());
+  const Unprivileged run_new = RunUnprivileged([&] { SaveDataFile(made, SampleValues()); });
+  if (run_new.skipped) GTEST_SKIP() << run_new.message;
+  EXPECT_EQ(run_new.message,
+            "Access denied: " + made + " (the folder " + dir_.string() + " takes no new file)");
+  const Unprivileged run_kept = RunUnprivileged([&] { SaveDataFile(kept, SampleValues()); });
+  EXPECT_EQ(run_kept.message, "(no error)");
+  EXPECT_EQ(ReadBytes(kept), FormatDataFile(SampleValues()));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"kept.kvt"});
 }
 
+// A colleague's group-writable file: the saver cannot give a new file the
+// colleague's owner, so the file is written over in place and stays his.
+TEST_F(data_FileOnDisk, AColleaguesGroupWritableFileKeepsItsOwnerAndGroup) {
+  VARDOLIN_RUN_AS_ROOT("a file of another owner, saved by user nobody");
+  const std::string path = PathOf("shared.kvt");
+  WriteBytes(path, "+1\r\n");
+  // Owner root, group nogroup (nobody's own group), writable by the group.
+  ASSERT_EQ(::chown(path.c_str(), 0, 65534), 0) << std::strerror(errno);
+  fs::permissions(path, static_cast<fs::perms>(0664));
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  const Unprivileged run = RunUnprivileged([&] { SaveDataFile(path, SampleValues()); });
+  if (run.skipped) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.message, "(no error)");
+  EXPECT_EQ(ReadBytes(path), FormatDataFile(SampleValues()));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"shared.kvt"});
+}
+
+// Written over in place, a disk that fills part-way leaves a damaged file:
+// the message says so.
+TEST_F(data_FileOnDisk, AFailedSaveInPlaceSaysTheFileMayBeIncomplete) {
+  const std::string path = PathOf("kept.kvt");
+  WriteBytes(path, "+1\r\n");
+  fs::permissions(path, static_cast<fs::perms>(0666));
+  fs::permissions(dir_, static_cast<fs::perms>(0555));
+  const Unprivileged run =
+      RunUnprivileged([&] { SaveDataFileWith(path, SampleValues(), DiskFullAfter(10)); });
+  if (run.skipped) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.message, "Disk full: " + path +
+                             " The file was being written over in place and may now be "
+                             "incomplete: save it again.");
+}
+#endif
+
+// A file without any write permission is not replaced, also not by root,
+// who could write it: the technician protected it.
+TEST_F(data_FileOnDisk, AWriteProtectedFileIsRefusedAlsoForRoot) {
+  const std::string path = PathOf("locked.kvt");
+  WriteBytes(path, "+1\r\n");
+  fs::permissions(path, static_cast<fs::perms>(0444));
+  EXPECT_EQ(ErrorOf([&] { SaveDataFile(path, SampleValues()); }), "Access denied: " + path);
+  EXPECT_EQ(ReadBytes(path), "+1\r\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"locked.kvt"});
+}
+
+#if !defined(_WIN32)  // named pipes and device nodes in the file system
 // Only regular files are data files: a device or a named pipe chosen in a
 // dialog is refused at once, never opened for writing or waited on. Uses a
 // private copy of the "full" device (1, 7) and a pipe nobody writes to.
@@ -444,7 +544,8 @@ TEST_F(data_FileOnDisk, DevicesAndPipesAreRefusedWithoutWaiting) {
 
   const std::string device = PathOf("full");
   if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
-    GTEST_SKIP() << "cannot create a device node here: " << std::strerror(errno);
+    VARDOLIN_RUN_AS_ROOT("it makes a device node of its own");
+    GTEST_SKIP() << "cannot create a device node here, even as root: " << std::strerror(errno);
   }
   EXPECT_EQ(ErrorOf([&] { SaveDataFile(device, SampleValues()); }),
             "Not a regular file: " + device);
@@ -452,6 +553,7 @@ TEST_F(data_FileOnDisk, DevicesAndPipesAreRefusedWithoutWaiting) {
   EXPECT_TRUE(fs::is_character_file(device));
   EXPECT_EQ(Listing(), (std::vector<std::string>{"full", "pipe.kvt"}));
 }
+#endif
 
 // A line of any length is read without keeping all of it.
 TEST_F(data_FileOnDisk, AnEndlessLineKeepsAMegabyteOfItsValue) {
@@ -472,6 +574,7 @@ TEST_F(data_FileOnDisk, LoadOfAFolderFails) {
   EXPECT_EQ(ErrorOf([&] { LoadDataFile(dir_.string()); }), "Is a folder: " + dir_.string());
 }
 
+#if !defined(_WIN32)  // a file nobody may read is a POSIX mode
 TEST_F(data_FileOnDisk, LoadOfAnUnreadableFileIsDenied) {
   const std::string path = PathOf("secret.kvt");
   WriteBytes(path, FormatDataFile(SampleValues()));
@@ -481,6 +584,7 @@ TEST_F(data_FileOnDisk, LoadOfAnUnreadableFileIsDenied) {
   if (run.skipped) GTEST_SKIP() << run.message;
   EXPECT_EQ(run.message, "Access denied: " + path);
 }
+#endif
 
 TEST_F(data_FileOnDisk, LoadOfAnEmptyFileChangesNothing) {
   const std::string path = PathOf("empty.kvt");

@@ -161,15 +161,18 @@ check_header() {  # check_header FILE ROWS-LINE
   [[ "$port_line" =~ ^Port:\ COM[0-9]+\ \("$TAP_LINK"\)$ ]] || fail "$1: port line '$port_line'"
   [[ "$(sed -n 3p "$1")" == "Saved: $(date +%Y-%m-%d) "* ]] || fail "$1: date line $(sed -n 3p "$1")"
   [ "$(sed -n 4p "$1")" = "$2" ] || fail "$1: rows line $(sed -n 4p "$1")"
-  [ -z "$(sed -n 5p "$1")" ] || fail "$1: no blank line after the header"
+  # Without a settings file the captions, and so the unit's bytes, are UTF-8.
+  [ "$(sed -n 5p "$1")" = "Received bytes read as: UTF-8" ] ||
+    fail "$1: code page line $(sed -n 5p "$1")"
+  [ -z "$(sed -n 6p "$1")" ] || fail "$1: no blank line after the header"
 }
 
 save_log "$WORK/support.txt"
 check_header "$WORK/support.txt" "Rows: received lines"
-body_lines=$(sed '1,5d' "$WORK/support.txt" | wc -l)
+body_lines=$(sed '1,6d' "$WORK/support.txt" | wc -l)
 [ "$body_lines" -ge "$SAVED_AFTER" ] ||
   fail "the saved log has $body_lines lines; the unit had sent $SAVED_AFTER before the save"
-sed '1,5d' "$WORK/support.txt" >"$WORK/support.body"
+sed '1,6d' "$WORK/support.txt" >"$WORK/support.body"
 received_lines | head -n "$body_lines" >"$WORK/expected.body"
 cmp -s "$WORK/expected.body" "$WORK/support.body" ||
   fail "the saved log differs from what the simulator sent: $(diff "$WORK/expected.body" "$WORK/support.body" | head -n 6)"
@@ -184,7 +187,7 @@ sent_lines | head -n "$(wc -l <"$WORK/sent.body")" >"$WORK/expected.sent"
 cmp -s "$WORK/expected.sent" "$WORK/sent.body" ||
   fail "the sent commands differ from what the program sent: $(diff "$WORK/expected.sent" "$WORK/sent.body" | head -n 6)"
 [ "$(head -n 1 "$WORK/sent.body")" = "ATE" ] || fail "the first command is not ATE"
-grep -v '^→ ' "$WORK/with-commands.txt" | sed '1,5d' | head -n "$body_lines" >"$WORK/received.body"
+grep -v '^→ ' "$WORK/with-commands.txt" | sed '1,6d' | head -n "$body_lines" >"$WORK/received.body"
 cmp -s "$WORK/support.body" "$WORK/received.body" ||
   fail "with the commands shown, the received lines changed"
 log "with-commands.txt: $(wc -l <"$WORK/sent.body") commands as the program sent them"

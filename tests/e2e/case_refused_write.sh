@@ -40,7 +40,7 @@ report_has() { xclip -o -selection clipboard 2>/dev/null | grep -qF "$1"; }
 wait_until "the report on the clipboard" 10 report_has "MASTER3"
 report=$(xclip -o -selection clipboard)
 log "report: $(echo "$report" | tr '\n' ' ')"
-echo "$report" | grep -qF 'MASTER3: refused by the unit: ERROR' ||
+echo "$report" | grep -qF 'MASTER3: sent, and refused by the unit: ERROR' ||
   fail "the report does not name MASTER3 with the unit's error"
 [ "$(echo "$report" | grep -c 'refused by the unit')" -eq 1 ] ||
   fail "the report names other entries than MASTER3"

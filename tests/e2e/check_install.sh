@@ -25,7 +25,7 @@ id=io.github.vardolin.Vardolin
 desktop="$prefix/share/applications/$id.desktop"
 icon="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
-for program in vardolin kestrune-sim; do
+for program in vardolin kestrune-sim vardolin-provision; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
 done
 mime="$prefix/share/mime/packages/$id.xml"
@@ -33,6 +33,7 @@ doc="$prefix/share/doc/vardolin"
 for file in "$desktop" "$icon" "$metainfo" "$mime" "$doc/copyright" "$doc/changelog.gz" \
             "$doc/udev.md" "$doc/examples/70-kestrune-modemmanager.rules" \
             "$prefix/share/man/man1/vardolin.1.gz" "$prefix/share/man/man1/kestrune-sim.1.gz" \
+            "$prefix/share/man/man1/vardolin-provision.1.gz" \
             "$prefix/share/vardolin/translations/vardolin-cs.ini" \
             "$prefix/share/vardolin/translations/vardolin-de.ini" \
             "$prefix/share/vardolin/translations/vardolin-pl.ini"; do
@@ -47,6 +48,14 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $id.desktop"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo id is not $id"
+for program in vardolin vardolin-provision kestrune-sim; do
+  grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
+done
+# Screenshots only where they are published: none are.
+! grep -q "<screenshot" "$metainfo" || fail "the metainfo names screenshots"
+# The program names its desktop entry to the toolkit (the Wayland app id).
+grep -q "setDesktopFileName(QStringLiteral(\"$id\"))" "$(dirname "$0")/../../app/main.cpp" ||
+  fail "app/main.cpp does not set the desktop file name $id"
 
 # The installed programs run from their new place (no build-tree paths).
 "$prefix/bin/kestrune-sim" --help >/dev/null || fail "the installed kestrune-sim does not run"
@@ -99,10 +108,15 @@ else
   echo "desktop-file-validate not installed (Debian: desktop-file-utils): not run"
 fi
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+  # With every hint shown; the one allowed is the capital of the id, which
+  # the desktop entry, the icon and the program's app id share.
+  validation=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
+    { echo "$validation" >&2; fail "appstreamcli rejects the metainfo"; }
+  hints=$(grep -E '^[EWIP]: ' <<<"$validation" | grep -v "cid-contains-uppercase-letter $id\$" || true)
+  [ -z "$hints" ] || { echo "$validation" >&2; fail "appstreamcli validate --pedantic: $hints"; }
   grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo names no licence"
   grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
-  echo "appstreamcli validate: passed"
+  echo "appstreamcli validate --pedantic: passed ($(grep -cE '^[EWIP]: ' <<<"$validation") hint: the id's capital)"
 else
   echo "appstreamcli not installed (Debian: appstream): not run"
 fi

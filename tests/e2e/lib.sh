@@ -154,7 +154,10 @@ start_display() {
   export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/runtime"
   export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
   unset WAYLAND_DISPLAY SESSION_MANAGER QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS || true
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+  # A case may ask for another screen (E2E_SCREEN, as Xvfb takes it) and a
+  # scale of the program's (E2E_SCALE, Qt's QT_SCALE_FACTOR).
+  if [ -n "${E2E_SCALE:-}" ]; then export QT_SCALE_FACTOR=$E2E_SCALE; fi
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
     3>"$WORK/display.num" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_until "Xvfb to report its display" 20 test -s "$WORK/display.num"

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <QEventLoop>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/as_root.h"
 #include "tests/support/deadline.h"
 #include "platform/com_port.h"
 #include "platform/error.h"
@@ -237,6 +240,7 @@ std::string GroupName(gid_t gid) {
 }
 
 TEST(IntegrationFaults, PortWithoutPermissionNamesTheDevicesOwnGroup) {
+  VARDOLIN_RUN_AS_ROOT("it gives the port other groups and opens it as user nobody");
   const gid_t dialout = 20, uucp = 10;
   const struct {
     const char* what;
@@ -259,7 +263,7 @@ TEST(IntegrationFaults, PortWithoutPermissionNamesTheDevicesOwnGroup) {
     PtyPeer unit;
     if (::chown(unit.device().c_str(), static_cast<uid_t>(-1), c.group) != 0 ||
         ::chmod(unit.device().c_str(), c.mode) != 0) {
-      GTEST_SKIP() << "cannot give the test's pseudo-terminal a group (not root)";
+      GTEST_SKIP() << "cannot give the test's pseudo-terminal a group: " << std::strerror(errno);
     }
     const std::string message = OpenAsNobody(unit, c.nobody_has);
     if (message == kNotNobody) GTEST_SKIP() << message;
@@ -272,6 +276,7 @@ TEST(IntegrationFaults, PortWithoutPermissionNamesTheDevicesOwnGroup) {
 }
 
 TEST(IntegrationFaults, PortHeldByAnotherProgramIsReportedBusy) {
+  VARDOLIN_RUN_AS_ROOT("it opens the port as user nobody");
   PtyPeer unit;
   ::chmod(unit.device().c_str(), 0666);
   // Another program (a terminal program, a modem manager) holds the port

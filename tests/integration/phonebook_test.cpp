@@ -216,7 +216,7 @@ TEST_P(IntegrationSaveOnFaultyLine, SimEndsAsTheFieldsSay) {
       }
     }
     EXPECT_THAT(report.Details(), ::testing::HasSubstr(std::string(kNamedEntries[fault.refused_step - 1].sim_name) +
-                                                       ": refused by the unit: ERROR"));
+                                                       ": sent, and refused by the unit: ERROR"));
   }
   // The save empties no field, and the read finds what was typed.
   EXPECT_EQ(rig.EntryTexts(), typed);
@@ -238,6 +238,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LineFault{"GarbageAfterResults", {"--garbage", "--seed", "99"}, 0},
                       LineFault{"ThirdWriteRefused", {"--error-on", "AT+CPBW@3"}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vardolin::integration
+
+namespace vardolin::integration {
+namespace {
+
+// A module that gives international numbers without their "+" (type 145):
+// the window shows them with it, a save writes them international, and the
+// check after it agrees, save after save.
+TEST(IntegrationPhonebook, InternationalNumbersWithoutPlusStayInternational) {
+  UnitRig rig(CardWith({{1, {"+420601234567", "MASTER1"}}, {2, {"112", "MASTER2"}}}),
+              {"--phonebook-without-plus"});
+  LoadPhonebook(rig);
+  EXPECT_EQ(rig.Text("MASTER1"), "+420601234567");
+  EXPECT_EQ(rig.Text("MASTER2"), "112");
+  for (int run = 1; run <= 2; ++run) {
+    const int oks = rig.Oks();
+    rig.Click("SavePhone");
+    ASSERT_TRUE(rig.WaitForOks(oks, 19)) << run;
+    ASSERT_TRUE(UnitRig::WaitFor([&] { return !rig.state().PhonebookReading; }));
+    EXPECT_EQ(rig.StatusText(), "Save PBook: all 17 entries read back as written.") << run;
+    EXPECT_THAT(rig.shown_reports(), IsEmpty()) << run;
+    EXPECT_EQ(rig.DumpedPhonebook(), (Phonebook{{1, {"+420601234567", "MASTER1"}},
+                                                {2, {"112", "MASTER2"}}}))
+        << run;
+    EXPECT_EQ(rig.Text("MASTER1"), "+420601234567") << run;
+  }
+}
 
 }  // namespace
 }  // namespace vardolin::integration

@@ -108,14 +108,18 @@ TEST(IntegrationSms, SaveLoadAndDeleteTheSixSlots) {
   }
   EXPECT_EQ(rig.DumpedMessages(), expected);
 
-  // ---- Delele SMSs: indices 1 to 6 go, 7 and 9 stay; nothing is listed.
+  // ---- Delele SMSs: indices 1 to 6 go, 7 and 9 stay; the list that checks
+  // the deletions shows them in the memo.
   oks = rig.Oks();
   rig.Click("ButtonDeleteSMS");
   ASSERT_TRUE(rig.state().SmsDeleting);
   ASSERT_TRUE(rig.WaitForOks(oks, 6));
   EXPECT_FALSE(rig.state().SmsDeleting);
   EXPECT_EQ(rig.DumpedMessages(), (Messages{kOldMessages[2], kOldMessages[3]}));
-  EXPECT_EQ(memo->toPlainText().toStdString(), "");
+  EXPECT_EQ(rig.StatusText(), "Delele SMSs: messages 1 to 6 deleted.");
+  EXPECT_EQ(memo->toPlainText().toStdString(),
+            MemoLine(7, "STO SENT", "+420607777777", "", " keep seven") +
+                MemoLine(9, "REC READ", "+420606666666", "24/06/02,08:00:00+08", "Hello"));
   for (int slot = 0; slot < 6; ++slot) {
     EXPECT_EQ(rig.Text(kSlots[slot].first), "");
     EXPECT_EQ(rig.Text(kSlots[slot].second), "");

@@ -41,9 +41,9 @@ TEST(IntegrationTrust, UnitSwappedMidSaveGetsTheHandshakeFirstAndNoWriteOfTheOld
   const SequenceReport& report = rig.shown_reports().front();
   EXPECT_TRUE(report.interrupted);
   ASSERT_FALSE(report.problems.empty());
-  EXPECT_THAT(report.problems.front(), HasSubstr("the connection to the unit was lost"));
+  EXPECT_THAT(report.ProblemTexts().front(), HasSubstr("the connection to the unit was lost"));
   EXPECT_EQ(report.items[0].outcome, Outcome::kUnchecked);  // MASTER1 was answered
-  EXPECT_EQ(report.items[16].outcome, Outcome::kNotReached);  // CRED was not
+  EXPECT_EQ(report.items[16].outcome, Outcome::kErased);  // CRED: purged, not written again
   EXPECT_FALSE(rig.state().PhonebookWriting);
 
   // Another unit answers under the same name: it hears "ATE" first (a
@@ -142,9 +142,9 @@ TEST(IntegrationTrust, RefusedSmsDeletionWritesOnlyTheSlotsBeforeIt) {
   rig.Click("ButtonSaveSMS");
   ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.shown_reports().size() == 1; }));
   const SequenceReport& report = rig.shown_reports().front();
-  EXPECT_THAT(report.problems,
-              ElementsAre("message 3 could not be deleted (+CMS ERROR: 500): slots 3 to 6 were "
-                          "not written; messages 3 to 6 are as they were"));
+  EXPECT_THAT(report.ProblemTexts(),
+              ElementsAre("the message of SMS Lift2 could not be deleted (+CMS ERROR: 500): SMS "
+                          "Lift2 to SMS input3 were not written; their messages are as they were"));
   ASSERT_EQ(report.items.size(), 6u);
   EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
   EXPECT_EQ(report.items[1].outcome, Outcome::kDone);

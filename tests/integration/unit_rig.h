@@ -272,13 +272,22 @@ class UnitRig {
   // The unit's "OK" answers received so far.
   int Oks() const { return MonitorCount("OK"); }
 
+  // Nothing waits for the unit: no sequence, read or listing runs, no
+  // command waits for its result, and the link is free.
+  bool Idle() const {
+    const LinkState& s = state();
+    return s.DeviceReady && s.Awaited.empty() && !form().engine().sim().SequenceRuns() &&
+           !s.PhonebookReading && !s.SmsListing && !s.SmsListPending && !s.PhonebookWriting &&
+           !s.SmsDeleting && !s.SmsWritePending;
+  }
+
   // Waits until the unit has answered `oks` more commands with "OK" than it
-  // had at `oks_before`, and the link is free. DeviceReady alone does not
-  // show that a sequence has ended: the "OK" of the SMS-centre question, or
-  // of the last message write, frees the link while the command sent behind
-  // it is still being answered.
+  // had at `oks_before`, and nothing waits for it any more. DeviceReady alone
+  // does not show that a sequence has ended: the "OK" of the SMS-centre
+  // question, or of the last message write, frees the link while the
+  // command sent behind it is still being answered.
   bool WaitForOks(int oks_before, int oks) const {
-    return WaitFor([&] { return Oks() >= oks_before + oks && state().DeviceReady; });
+    return WaitFor([&] { return Oks() >= oks_before + oks && Idle(); });
   }
 
   // What the window says of the running or last sequence, whole.

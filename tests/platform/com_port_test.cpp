@@ -5,6 +5,7 @@
 
 #include "tests/support/deadline.h"
 #include "platform/com_port.h"
+#include "platform/posix/open_failure.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -17,13 +18,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "tests/platform/pty_peer.h"
+#include "tests/support/as_root.h"
 #include "tests/unitsim/sim_process.h"
 
 namespace vardolin::testing {
@@ -238,8 +242,10 @@ TEST(ComPort, OpenFailureMessagesNameWhatToDo) {
 TEST(ComPort, DeviceAccessIsReadFromTheDevice) {
   PtyPeer unit;
   const std::string device = unit.device();
-  if (::chown(device.c_str(), static_cast<uid_t>(-1), 20) != 0 || ::chmod(device.c_str(), 0660) != 0)
-    GTEST_SKIP() << "cannot give the test's own pseudo-terminal a group";
+  if (::chown(device.c_str(), static_cast<uid_t>(-1), 20) != 0 || ::chmod(device.c_str(), 0660) != 0) {
+    VARDOLIN_RUN_AS_ROOT("it gives its pseudo-terminal groups the user is not in");
+    GTEST_SKIP() << "cannot give the test's own pseudo-terminal a group: " << std::strerror(errno);
+  }
   const DeviceAccess access = DeviceAccessOf(device);
   EXPECT_FALSE(access.group.empty());  // gid 20, "dialout" on Debian
   EXPECT_FALSE(access.group_is_root);

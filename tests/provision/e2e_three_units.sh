@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end, as a technician runs it: three kestrune-sim units, one of them
 # refusing its third phonebook write, provisioned from one data file with
-# --all-simulators; the CSV report is compared as a whole with the expected
-# one (times, device paths, COM numbers and the temporary folder replaced by
-# placeholders), and the exit status must say that a unit failed.
+# --all-simulators; the CSV report (its rows in unit order: they are written
+# as the units end) is compared as a whole with the expected one (times,
+# device paths, COM numbers, the temporary folder and the program's version
+# replaced by placeholders), and the exit status must say that a unit failed.
 #
 #   e2e_three_units.sh <expected report>
 # with VARDOLIN_PROVISION and KESTRUNE_SIM naming the built programs.
@@ -27,8 +28,8 @@ fail() {
 # The data file, as the window saves it: 29 lines ending in CR LF.
 printf '%s\r\n' +420601000001 +420601000002 +420601000003 '' '' '' '' '' \
   112 +420602000002 '' '' '' '' '' '' \
-  +420603000001 'Credit check' +420603000002 'Lift 1 stuck' +420603000003 'Lift 2 stuck' \
-  +420603000004 'Input 1' +420603000005 'Input 2' +420603000006 'Input 3' '*100#' >"$dir/unit.kvt"
+  +420603000001 ' Credit check' +420603000002 ' Lift 1 stuck' +420603000003 ' Lift 2 stuck' \
+  +420603000004 ' Input 1' +420603000005 ' Input 2' +420603000006 ' Input 3' '*100#' >"$dir/unit.kvt"
 
 for unit in 1 2 3; do
   faults=()
@@ -65,17 +66,19 @@ crlf=$(grep -c $'\r$' "$dir/report.csv" || true)
 
 # What changes from run to run becomes a placeholder: the folder, the
 # devices, the COM numbers (the machine's own serial ports come first), the
-# times. No cell of this report holds a comma.
+# times, the version. No cell of this report holds a comma.
 normalised=$(tr -d '\r' <"$dir/report.csv" | awk -F, -v dir="$dir" 'BEGIN { OFS = "," }
-  NF != 36 { print "bad field count " NF ": " $0; next }
+  NF != 46 { print "bad field count " NF ": " $0; next }
   NR > 1 {
-    sub(/^COM[0-9]+$/, "COM<n>", $2)
-    sub(/^\/dev\/pts\/[0-9]+$/, "<device>", $3)
-    sub("^" dir, "<dir>", $6)
-    for (i = 11; i <= 12; ++i) if ($i ~ /^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\.[0-9][0-9][0-9]Z$/) $i = "<time>"
-    if ($13 ~ /^[0-9]+\.[0-9][0-9][0-9]$/) $13 = "<seconds>"
+    sub(/^COM[0-9]+$/, "COM<n>", $3)
+    sub(/^\/dev\/pts\/[0-9]+$/, "<device>", $4)
+    sub("^" dir, "<dir>", $7)
+    sub("^" dir, "<dir>", $19)
+    for (i = 15; i <= 16; ++i) if ($i ~ /^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\.[0-9][0-9][0-9]Z$/) $i = "<time>"
+    if ($17 ~ /^[0-9]+\.[0-9][0-9][0-9]$/) $17 = "<seconds>"
+    if ($21 ~ /^[0-9]+\.[0-9]+\.[0-9]+$/) $21 = "<version>"
   }
-  { print }')
+  { print }' | { IFS= read -r header; printf '%s\n' "$header"; sort -t, -k1,1n; })
 if ! diff -u "$expected" <(printf '%s\n' "$normalised"); then
   fail "the report differs from $expected (above: - expected, + got)"
 fi

@@ -35,10 +35,13 @@ TEST(ProvisionHeadlessPort, WithoutAChooserAPortThatMustBeAskedForIsNotOpened) {
 
 TEST(ProvisionHeadlessPort, OpensTheEntryItIsGivenUnderItsNumber) {
   PtyPeer unit;
-  ComPort port(nullptr, [](const std::vector<PortEntry>&) -> std::optional<int> {
-    ADD_FAILURE() << "the chooser was asked";
-    return std::nullopt;
-  }, PortSources{});
+  ComPort port(
+      nullptr,
+      [](const std::vector<PortEntry>&) -> std::optional<int> {
+        ADD_FAILURE() << "the chooser was asked";
+        return std::nullopt;
+      },
+      PortSources{});
   PortEntry entry;
   entry.number = 7;
   entry.device = entry.open_path = unit.device();

@@ -17,7 +17,9 @@ struct Accepted {
   std::function<void(const ProvisionOptions&)> check;
 };
 
-void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Accepted& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProvisionOptionsAccepted : public ::testing::TestWithParam<Accepted> {};
 
@@ -29,7 +31,8 @@ TEST_P(ProvisionOptionsAccepted, SetsWhatItSays) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, ProvisionOptionsAccepted,
     ::testing::Values(
-        Accepted{"Defaults", {"--data", "unit.kvt", "COM3"},
+        Accepted{"Defaults",
+                 {"--data", "unit.kvt", "COM3"},
                  [](const ProvisionOptions& o) {
                    EXPECT_EQ(o.data_file, "unit.kvt");
                    EXPECT_EQ(o.ports, std::vector<std::string>{"COM3"});
@@ -44,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         Accepted{"Everything",
                  {"--data=u.kvt", "--all-simulators", "--simulator-folder", "/tmp/p",
-                  "--verify-only", "--only", "sms", "--jobs", "4", "--timeout", "2.5",
-                  "--report", "r.JSON", "/dev/ttyUSB0", "usb-FTDI_X-if00-port0"},
+                  "--verify-only", "--only", "sms", "--jobs", "4", "--timeout", "2.5", "--report",
+                  "r.JSONL", "/dev/ttyUSB0", "usb-FTDI_X-if00-port0"},
                  [](const ProvisionOptions& o) {
                    EXPECT_EQ(o.data_file, "u.kvt");
                    EXPECT_TRUE(o.all_simulators);
@@ -55,28 +58,61 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_TRUE(o.sms);
                    EXPECT_EQ(o.jobs, 4);
                    EXPECT_EQ(o.timeout_ms, 2500);
-                   EXPECT_EQ(o.report, "r.JSON");
+                   EXPECT_EQ(o.report, "r.JSONL");
                    EXPECT_EQ(o.ports,
                              (std::vector<std::string>{"/dev/ttyUSB0", "usb-FTDI_X-if00-port0"}));
                  }},
-        Accepted{"OnlyPhonebook", {"--only=phonebook", "--data", "u", "--all-simulators"},
+        Accepted{"LabelsPerPort",
+                 {"--data", "u", "COM3=A17", "/dev/ttyUSB0", "unit2=Lift 4"},
+                 [](const ProvisionOptions& o) {
+                   EXPECT_EQ(o.ports, (std::vector<std::string>{"COM3", "/dev/ttyUSB0", "unit2"}));
+                   EXPECT_EQ(o.labels, (std::vector<std::string>{"A17", "", "Lift 4"}));
+                 }},
+        Accepted{"OneLabel",
+                 {"--data", "u", "--label", "A17", "COM3"},
+                 [](const ProvisionOptions& o) {
+                   EXPECT_EQ(o.labels, (std::vector<std::string>{"A17"}));
+                 }},
+        Accepted{"ProductionLine",
+                 {"--data", "u", "--station", "--all-usb", "--report", "line-{date}.csv",
+                  "--expect-maker", "Cinterion", "--accept-cleaned", "--on-pass", "/usr/bin/beep",
+                  "-f", "880", ";", "--on-fail=/usr/local/bin/red-light"},
+                 [](const ProvisionOptions& o) {
+                   EXPECT_TRUE(o.station);
+                   EXPECT_TRUE(o.all_usb);
+                   EXPECT_TRUE(o.ports.empty());
+                   EXPECT_EQ(o.report, "line-{date}.csv");
+                   EXPECT_EQ(o.expect_maker, "Cinterion");
+                   EXPECT_TRUE(o.accept_cleaned);
+                   EXPECT_EQ(o.on_pass, (std::vector<std::string>{"/usr/bin/beep", "-f", "880"}));
+                   EXPECT_EQ(o.on_fail, (std::vector<std::string>{"/usr/local/bin/red-light"}));
+                 }},
+        Accepted{"DryRun",
+                 {"--dry-run", "--data", "u", "--all-simulators"},
+                 [](const ProvisionOptions& o) { EXPECT_TRUE(o.dry_run); }},
+        Accepted{"OnlyPhonebook",
+                 {"--only=phonebook", "--data", "u", "--all-simulators"},
                  [](const ProvisionOptions& o) {
                    EXPECT_TRUE(o.phonebook);
                    EXPECT_FALSE(o.sms);
                    EXPECT_TRUE(o.ports.empty());
                  }},
-        Accepted{"PortsAfterDoubleDash", {"--data", "u", "--", "-odd", "--jobs"},
+        Accepted{"PortsAfterDoubleDash",
+                 {"--data", "u", "--", "-odd", "--jobs"},
                  [](const ProvisionOptions& o) {
                    EXPECT_EQ(o.ports, (std::vector<std::string>{"-odd", "--jobs"}));
                  }},
-        Accepted{"TimeoutBounds", {"--data", "u", "COM1", "--timeout", "0.1"},
+        Accepted{"TimeoutBounds",
+                 {"--data", "u", "COM1", "--timeout", "0.1"},
                  [](const ProvisionOptions& o) { EXPECT_EQ(o.timeout_ms, 100); }},
-        Accepted{"TimeoutWhole", {"--data", "u", "COM1", "--timeout", "3600"},
+        Accepted{"TimeoutWhole",
+                 {"--data", "u", "COM1", "--timeout", "3600"},
                  [](const ProvisionOptions& o) { EXPECT_EQ(o.timeout_ms, 3600000); }},
-        Accepted{"HelpWinsOverMistakes", {"--bogus", "--help"},
+        Accepted{"HelpWinsOverMistakes",
+                 {"--bogus", "--help"},
                  [](const ProvisionOptions& o) { EXPECT_TRUE(o.help); }},
-        Accepted{"Version", {"--version"},
-                 [](const ProvisionOptions& o) { EXPECT_TRUE(o.version); }}),
+        Accepted{
+            "Version", {"--version"}, [](const ProvisionOptions& o) { EXPECT_TRUE(o.version); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Refused {
@@ -85,7 +121,9 @@ struct Refused {
   const char* message;  // part of the error
 };
 
-void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refused& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProvisionOptionsRefused : public ::testing::TestWithParam<Refused> {};
 
@@ -111,11 +149,45 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"TooManyJobs", {"--data", "u", "COM1", "--jobs", "257"}, "from 1 to 256"},
         Refused{"JobsNotANumber", {"--data", "u", "COM1", "--jobs", "4x"}, "not a whole number"},
         Refused{"ZeroTimeout", {"--data", "u", "COM1", "--timeout", "0"}, "from 0.1 to 3600"},
-        Refused{"TimeoutTooFine", {"--data", "u", "COM1", "--timeout", "1.2345"}, "from 0.1 to 3600"},
-        Refused{"TimeoutTooLong", {"--data", "u", "COM1", "--timeout", "3600.5"}, "from 0.1 to 3600"},
+        Refused{
+            "TimeoutTooFine", {"--data", "u", "COM1", "--timeout", "1.2345"}, "from 0.1 to 3600"},
+        Refused{
+            "TimeoutTooLong", {"--data", "u", "COM1", "--timeout", "3600.5"}, "from 0.1 to 3600"},
         Refused{"TimeoutWords", {"--data", "u", "COM1", "--timeout", "ten"}, "from 0.1 to 3600"},
         Refused{"TimeoutNegative", {"--data", "u", "COM1", "--timeout", "-1"}, "from 0.1 to 3600"},
-        Refused{"ReportKind", {"--data", "u", "COM1", "--report", "out.txt"}, "must end in .csv or .json"},
+        Refused{"ReportKind",
+                {"--data", "u", "COM1", "--report", "out.txt"},
+                "must end in .csv or .jsonl"},
+        Refused{"ReportInOnePiece", {"--data", "u", "COM1", "--report", "out.json"}, "JSON Lines"},
+        Refused{"LabelForMany",
+                {"--data", "u", "--label", "A", "COM1", "COM2"},
+                "--label is for one unit"},
+        Refused{"LabelTwice", {"--data", "u", "--label", "A", "COM1=B"}, "name the same unit"},
+        Refused{"SameLabel", {"--data", "u", "COM1=A17", "COM2=A17"}, "given to two ports"},
+        Refused{"LabelWithControls", {"--data", "u", "COM1=A\x01"}, "control character"},
+        Refused{"EmptyLabel", {"--data", "u", "COM1="}, "the text is empty"},
+        Refused{"NoPortBeforeLabel", {"--data", "u", "=A17"}, "no port before the '='"},
+        Refused{"LongLabel",
+                {"--data", "u", std::string("COM1=") + std::string(65, 'x')},
+                "at most 64 bytes"},
+        Refused{"StationWithoutReport",
+                {"--data", "u", "--station", "--all-simulators"},
+                "--station needs --report"},
+        Refused{"StationWithoutPorts",
+                {"--data", "u", "--station", "--report", "r.csv"},
+                "name the ports to watch"},
+        Refused{"StationByComNumber",
+                {"--data", "u", "--station", "--report", "r.csv", "COM3"},
+                "COM numbers go to"},
+        Refused{"StationLabel",
+                {"--data", "u", "--station", "--report", "r.csv", "unit1=A"},
+                "a station sets up many"},
+        Refused{
+            "ProgramWithoutEnd", {"--data", "u", "COM1", "--on-pass", "beep", "-f"}, "lone ';'"},
+        Refused{"ProgramEmpty", {"--data", "u", "COM1", "--on-fail", ";"}, "the program is empty"},
+        Refused{
+            "ProgramTwice", {"--data", "u", "COM1", "--on-pass=a", "--on-pass=b"}, "given twice"},
+        Refused{"MakerEmpty", {"--data", "u", "COM1", "--expect-maker", ""}, "the text is empty"},
         Refused{"UnknownOption", {"--data", "u", "COM1", "--force"}, "unknown option '--force'"},
         Refused{"FlagWithValue", {"--data", "u", "COM1", "--verify-only=yes"}, "takes no value"},
         Refused{"EmptyPort", {"--data", "u", ""}, "empty port name"}),

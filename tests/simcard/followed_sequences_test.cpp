@@ -76,7 +76,7 @@ TEST(FollowedSequences, ARefusedWriteIsReportedWithTheUnitsOwnErrorAndTheNextFol
     const std::string reason = fault.action == Action::kError ? "ERROR" : "+CME ERROR: 20";
     EXPECT_EQ(report.items[2].outcome, Outcome::kRefused);
     EXPECT_EQ(report.items[2].reason, reason);
-    EXPECT_EQ(report.Details(), "MASTER3: refused by the unit: " + reason + "\n");
+    EXPECT_EQ(report.Details(), "MASTER3: sent, and refused by the unit: " + reason + "\n");
     EXPECT_EQ(h.SimEntries(), 16);
     // The fourth write went out right behind the refusal, after the pause
     // of a write step.
@@ -131,19 +131,26 @@ TEST(FollowedSequences, ANumberThatWouldBreakTheCommandIsNotSent) {
 // "+CMS ERROR: 321" (invalid memory index) is how some modules answer the
 // deletion of a free index: the index is free, which is what was asked.
 TEST(FollowedSequences, DeleleSmssReportsEachIndexByItsAnswer) {
+  unitsim::SimCard card;
+  for (int i = 0; i < 6; ++i) card.messages[i] = unitsim::Message{"+420600", " old"};
   Rig h({ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 4, 500),
-         ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 5, 321)});
+         ModuleHarness::Fault(Action::kCmsError, "AT+CMGD", 5, 321)},
+        card);
   h.FillSlots();
   h.sim.ButtonDeleteSMSClick();
   h.Pump();
   const SequenceReport& report = h.OnlyReport();
   ASSERT_EQ(report.items.size(), 6u);
+  // The list after the deletions shows message 4 still there (and 5, whose
+  // refusal said its index was free, whatever the unit said).
   for (int index = 1; index <= 6; ++index) {
-    EXPECT_EQ(report.items[index - 1].outcome, index == 4 ? Outcome::kRefused : Outcome::kDone);
+    EXPECT_EQ(report.items[index - 1].outcome,
+              index == 4 || index == 5 ? Outcome::kStillThere : Outcome::kDone)
+        << index;
   }
   EXPECT_EQ(report.items[3].reason, "+CMS ERROR: 500");
   EXPECT_EQ(report.items[3].item, "message 4");
-  EXPECT_EQ(h.sequences.progress.size(), 6u);
+  EXPECT_EQ(h.sequences.progress.size(), 7u);
 }
 
 // The unit stores each message at the lowest free index: once a slot is
@@ -162,7 +169,7 @@ TEST(FollowedSequences, SaveSmssReadsBackEachSlotAndStopsAtARefusedOne) {
   EXPECT_EQ(report.items[2].outcome, Outcome::kRefused);
   EXPECT_EQ(report.items[2].reason, "+CMS ERROR: 322");
   for (int slot = 4; slot <= 6; ++slot) {
-    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kNotReached) << slot;
+    EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kErased) << slot;  // deleted, not written
   }
   for (int index = 3; index <= 6; ++index) {
     EXPECT_FALSE(h.module.sim().messages[index - 1]) << index;
@@ -186,9 +193,9 @@ TEST(FollowedSequences, SaveSmssWritesOnlyTheSlotsBeforeARefusedDeletion) {
   h.sim.ButtonSaveSMSClick();
   h.Pump();
   const SequenceReport& report = h.OnlyReport();
-  EXPECT_EQ(report.problems.front(),
-            "message 3 could not be deleted (+CMS ERROR: 500): slots 3 to 6 were not written; "
-            "messages 3 to 6 are as they were");
+  EXPECT_EQ(report.ProblemTexts().front(),
+            "the message of SMS Lift2 could not be deleted (+CMS ERROR: 500): SMS Lift2 to SMS "
+            "input3 were not written; their messages are as they were");
   EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
   EXPECT_EQ(report.items[1].outcome, Outcome::kDone);
   for (int slot = 3; slot <= 6; ++slot) {
@@ -217,12 +224,13 @@ TEST(FollowedSequences, SaveSmssTakesAnInvalidIndexAsFreeAndTrustsOnlyTheStorage
   h.sim.ButtonSaveSMSClick();
   h.Pump();
   const SequenceReport& report = h.OnlyReport();
-  EXPECT_EQ(report.problems.front(),
-            "slots 5 to 6 were not written, so that none is stored at another slot's index");
+  EXPECT_EQ(report.ProblemTexts().front(),
+            "SMS input2 to SMS input3 were not written, so that none is stored at another slot's "
+            "index");
   EXPECT_EQ(report.items[3].found, "index 5 instead of 4; the next Load SMSs shows it there");
   for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(report.items[slot - 1].outcome, Outcome::kDone);
   EXPECT_EQ(report.items[3].outcome, Outcome::kMoved);
-  EXPECT_EQ(report.items[4].outcome, Outcome::kNotReached);
+  EXPECT_EQ(report.items[4].outcome, Outcome::kErased);
   EXPECT_FALSE(h.module.sim().messages[5]);
 }
 
@@ -237,7 +245,7 @@ TEST(FollowedSequences, ARefusedPurgeEndsSavePBookBeforeAnyWrite) {
   h.Pump();
   EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT^SPBD=SM\r\n"});
   const SequenceReport& report = h.OnlyReport();
-  EXPECT_EQ(report.problems.front(),
+  EXPECT_EQ(report.ProblemTexts().front(),
             "the unit refused to purge its phonebook (+CME ERROR: 3): nothing was written; the "
             "SIM phonebook is as it was");
   for (const ItemResult& item : report.items) EXPECT_EQ(item.outcome, Outcome::kNotReached);
@@ -256,11 +264,11 @@ TEST(FollowedSequences, ALostUnitEndsTheSequenceAndTheNextUnitHearsAteFirst) {
   h.engine.LinkLost();
   const SequenceReport& report = h.OnlyReport();
   EXPECT_TRUE(report.interrupted);
-  EXPECT_EQ(report.problems.front(),
+  EXPECT_EQ(report.ProblemTexts().front(),
             "interrupted at step 4 of 19 (writing MASTER3): the connection to the unit was lost");
   EXPECT_EQ(report.items[0].outcome, Outcome::kUnchecked);  // answered, not read back
-  EXPECT_EQ(report.items[2].outcome, Outcome::kUnchecked);  // sent, no answer
-  EXPECT_EQ(report.items[3].outcome, Outcome::kNotReached);
+  EXPECT_EQ(report.items[2].outcome, Outcome::kNoAnswer);  // sent, no answer
+  EXPECT_EQ(report.items[3].outcome, Outcome::kErased);    // purged, not written again
   EXPECT_FALSE(h.state.PhonebookWriting);
   EXPECT_TRUE(h.state.Awaited.empty());
   EXPECT_FALSE(h.state.DeviceReady);
@@ -370,11 +378,11 @@ TEST(FollowedSequences, AStalledSmsWritePhaseGivesWayToTheButtons) {
   EXPECT_FALSE(h.state.SmsPromptAwaited);
   const SequenceReport& report = h.OnlyReport();
   EXPECT_TRUE(report.interrupted);
-  EXPECT_EQ(report.problems.front(),
+  EXPECT_EQ(report.ProblemTexts().front(),
             "interrupted at step 8 of 13 (writing slot 2): stopped by Load SMSs");
   EXPECT_EQ(report.items[0].outcome, Outcome::kUnchecked);
-  EXPECT_EQ(report.items[1].outcome, Outcome::kUnchecked);
-  EXPECT_EQ(report.items[2].outcome, Outcome::kNotReached);
+  EXPECT_EQ(report.items[1].outcome, Outcome::kNoAnswer);  // its prompt never came
+  EXPECT_EQ(report.items[2].outcome, Outcome::kErased);    // deleted, not written again
 }
 
 }  // namespace

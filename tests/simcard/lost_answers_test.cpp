@@ -163,7 +163,7 @@ TEST(LostAnswers, AWriteWithoutAnswerIsReportedAndTheSequenceGoesOn) {
   const SequenceReport& report = h.sequences.reports.front();
   EXPECT_EQ(Rig::Named(report), std::vector<std::string>{"MASTER4: no answer"}) << report.Details();
   EXPECT_EQ(report.items[4].outcome, Outcome::kDone);
-  EXPECT_NE(report.Details().find("MASTER4: sent, no answer from the unit"), std::string::npos);
+  EXPECT_NE(report.Details().find("MASTER4: sent, and the unit never answered"), std::string::npos);
   EXPECT_TRUE(h.state.DeviceReady);
 }
 
@@ -177,7 +177,7 @@ TEST(LostAnswers, ALostPurgeEndsSavePBookBeforeAnyWrite) {
   h.QuietTicks(kSilence);
   EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT^SPBD=SM\r\n"});
   ASSERT_EQ(h.sequences.reports.size(), 1u);
-  EXPECT_EQ(h.sequences.reports.front().problems.front(),
+  EXPECT_EQ(h.sequences.reports.front().ProblemTexts().front(),
             "the unit did not answer the purge of its phonebook: nothing was written; Load "
             "PBook shows what the SIM holds");
   EXPECT_TRUE(h.state.DeviceReady);
@@ -194,7 +194,7 @@ TEST(LostAnswers, ALostClosingReadLeavesTheSaveNotVerified) {
   h.QuietTicks(kSilence);
   ASSERT_EQ(h.sequences.reports.size(), 1u);
   const SequenceReport& report = h.sequences.reports.front();
-  EXPECT_EQ(report.problems.front(),
+  EXPECT_EQ(report.ProblemTexts().front(),
             "the unit did not answer the read-back: nothing could be checked");
   for (const ItemResult& item : report.items) EXPECT_EQ(item.outcome, Outcome::kUnchecked);
   EXPECT_FALSE(h.state.PhonebookReading);
@@ -210,9 +210,9 @@ TEST(LostAnswers, ALostDeletionLeavesTheSlotsFromItUnwritten) {
   h.Pump();
   h.QuietTicks(kSilence);
   ASSERT_EQ(h.sequences.reports.size(), 1u);
-  EXPECT_EQ(h.sequences.reports.front().problems.front(),
-            "message 2 could not be deleted (no answer from the unit): slots 2 to 6 were not "
-            "written; messages 2 to 6 are as they were");
+  EXPECT_EQ(h.sequences.reports.front().ProblemTexts().front(),
+            "the message of SMS Lift1 could not be deleted (the unit never answered): SMS Lift1 "
+            "to SMS input3 were not written; their messages are as they were");
   const std::vector<std::string> sent = h.Sent();
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                           [](const std::string& s) { return s.rfind("AT+CMGW", 0) == 0; }),
@@ -233,8 +233,8 @@ TEST(LostAnswers, ALostMessageWriteEndsTheWritePhase) {
   ASSERT_EQ(h.sequences.reports.size(), 1u);
   const SequenceReport& report = h.sequences.reports.front();
   EXPECT_EQ(Rig::Named(report),
-            (std::vector<std::string>{"slot 3: no answer", "slot 4: not reached",
-                                      "slot 5: not reached", "slot 6: not reached"}))
+            (std::vector<std::string>{"slot 3: no answer", "slot 4: erased", "slot 5: erased",
+                                      "slot 6: erased"}))
       << report.Details();
   EXPECT_EQ(h.sms.texts[5], " slot 5");  // not written: as typed
   EXPECT_FALSE(h.state.SmsWritePending);

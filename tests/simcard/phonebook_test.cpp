@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simcard/report_wording.h"
 #include "tests/support/harness.h"
 
 namespace vardolin::testing {
@@ -51,6 +52,32 @@ TEST(LoadPBook, ReadsEntriesIntoTreeAndFieldsThenAsksForTheCentre) {
   // The read's OK frees the link and, with the flag cleared, asks once.
   EXPECT_TRUE(h.state.DeviceReady);
   EXPECT_EQ(h.Sent().back(), "AT+CSCA?\r\n");
+}
+
+// Type 145 says international: a module that leaves out the "+" of such a
+// number has it put back, so the field and the next write keep it
+// international.
+TEST(LoadPBook, AnInternationalNumberKeepsItsPlus) {
+  const struct {
+    const char* line;
+    const char* field;
+  } cases[] = {
+      {"+CPBR: 1,\"420601234567\",145,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"+420601234567\",145,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"420601234567\",129,\"MASTER1\"", "420601234567"},  // national
+      {"+CPBR: 1,\"420601234567\", 145 ,\"MASTER1\"", "+420601234567"},
+      {"+CPBR: 1,\"\",145,\"MASTER1\"", ""},
+      {"+CPBR: 1,\"112\",161,\"MASTER1\"", "112"},
+  };
+  for (const auto& c : cases) {
+    Phonebook h;
+    h.sim.LoadPHONEClick();
+    h.Answer(c.line);
+    h.Ok();
+    EXPECT_EQ(h.phonebook.entries[1], c.field) << c.line;
+    EXPECT_EQ(h.phonebook.tree, std::vector<std::string>{"1:MASTER1[" + std::string(c.field) + "]"})
+        << c.line;
+  }
 }
 
 TEST(LoadPBook, DoesNothingWithoutPortAndStopsAWriteEvenWhenBusy) {
@@ -153,16 +180,48 @@ TEST(SavePBook, RefusedWhileBusyOrWithoutPort) {
 
 // A second click while the purge waits starts over, and the first run is
 // reported as stopped rather than dropped without a word.
-TEST(SavePBook, ASecondClickReportsTheFirstRunAsStopped) {
+// A second click while the save runs (its purge not yet answered) starts
+// nothing: a second purge would erase what the first run writes. It is
+// said, and the first run goes on; the entries take no edits meanwhile.
+TEST(SavePBook, ASecondClickWhileItRunsIsIgnoredAndSaid) {
   Phonebook h;
   h.Fill();
   h.sim.SavePhoneClick();
+  EXPECT_EQ(h.sequences.locked, (std::pair<bool, bool>{true, false}));
+  h.Forget();
   h.sim.SavePhoneClick();
-  ASSERT_EQ(h.sequences.reports.size(), 1u);
-  EXPECT_TRUE(h.sequences.reports[0].interrupted);
-  EXPECT_NE(h.sequences.reports[0].Details().find("stopped by Save PBook"), std::string::npos)
-      << h.sequences.reports[0].Details();
+  EXPECT_TRUE(h.transcript.empty());
+  EXPECT_TRUE(h.sequences.reports.empty());
+  ASSERT_EQ(h.sequences.ignored.size(), 1u);
+  EXPECT_EQ(h.sequences.ignored[0].first, Button::kSavePhonebook);
+  EXPECT_EQ(h.sequences.ignored[0].second, IgnoredBecause::kSequenceRuns);
   EXPECT_TRUE(h.engine.sim().SequenceRuns());
+  EXPECT_EQ(WordIgnored(Button::kSavePhonebook, IgnoredBecause::kSequenceRuns, DesignNames()),
+            "Save PBook: another sequence is still running; wait for its end.");
+}
+
+// Each button says why a click started nothing.
+TEST(DeviceButtons, AClickThatStartsNothingSaysWhy) {
+  Phonebook h;
+  h.port.com_number = 0;
+  h.sim.LoadPHONEClick();
+  h.port.com_number = 1;
+  h.state.DeviceReady = false;
+  h.sim.ButtonLoadSMSClick();
+  h.state.DeviceReady = true;
+  h.sim.ButtonDeletePhoneClick();  // nothing chosen in the tree
+  h.phonebook.tree = {"x:MASTER1[1]"};
+  h.phonebook.selected = 0;
+  h.sim.ButtonDeletePhoneClick();
+  h.sim.LoadPHONEClick();
+  h.sim.ButtonSaveSMSClick();  // the read still answers
+  EXPECT_EQ(h.sequences.ignored,
+            (std::vector<std::pair<Button, IgnoredBecause>>{
+                {Button::kLoadPhonebook, IgnoredBecause::kNoPort},
+                {Button::kLoadSms, IgnoredBecause::kUnitBusy},
+                {Button::kDeleteEntry, IgnoredBecause::kNothingSelected},
+                {Button::kDeleteEntry, IgnoredBecause::kNotALocation},
+                {Button::kSaveSms, IgnoredBecause::kReadRuns}}));
 }
 
 // The SMS write phase leaves the link free between its commands and owns
@@ -194,7 +253,7 @@ TEST(SavePBook, WaitsForTheSmsWritePhaseAndEndsAStalledOne) {
   EXPECT_FALSE(h.state.SmsWritePending);
   ASSERT_EQ(h.sequences.reports.size(), 1u);
   EXPECT_TRUE(h.sequences.reports.front().interrupted);
-  EXPECT_EQ(h.sequences.reports.front().problems.front(),
+  EXPECT_EQ(h.sequences.reports.front().ProblemTexts().front(),
             "interrupted at step 8 of 13 (writing slot 2): stopped by Save PBook");
 }
 

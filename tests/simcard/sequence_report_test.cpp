@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "simcard/report_wording.h"
+
 #include "simcard/sequence_report.h"
 
 namespace vardolin {
@@ -41,7 +43,7 @@ const EntryCase kEntryCases[] = {
     {"no read-back: answered", {"112", StepState::kAnswered, ""}, std::nullopt,
      Outcome::kUnchecked, ""},
     {"no read-back: sent, no answer", {"112", StepState::kAwaiting, ""}, std::nullopt,
-     Outcome::kUnchecked, ""},
+     Outcome::kNoAnswer, ""},
     {"no read-back: empty", {"", StepState::kAnswered, ""}, std::nullopt, Outcome::kLeftEmpty, ""},
 };
 
@@ -100,7 +102,7 @@ const SlotCase kSlotCases[] = {
      kListed, Outcome::kNotSent},
     {"no list", {"+420602", " two", StepState::kAnswered, "", 2}, std::nullopt, Outcome::kUnchecked},
     {"sent, no answer", {"+420602", " two", StepState::kAwaiting, "", std::nullopt}, kListed,
-     Outcome::kUnchecked},
+     Outcome::kNoAnswer},
 };
 
 TEST(CheckSmsSlots, ATextBelongsToTheSlotWhoseTextWasSent) {
@@ -119,32 +121,101 @@ TEST(CheckSmsSlots, ATextBelongsToTheSlotWhoseTextWasSent) {
             "index 8 instead of 2; the next Load SMSs shows it there");
 }
 
-TEST(SequenceReport, CleanOnlyWhenEveryItemIsAsShownAndNothingWentWrong) {
+// The report in the technician's words: what he must know first, what
+// happened to each item on the wire, and what to do next.
+TEST(SequenceReport, WordsWhatHappenedAndWhatToDo) {
+  const auto item = [](const char* name, int number, Outcome outcome, const char* sent,
+                       const char* found, const char* reason) {
+    ItemResult r{name, outcome, sent, found, reason};
+    r.kind = ItemKind::kEntry;
+    r.number = number;
+    return r;
+  };
   SequenceReport report;
   report.kind = SequenceKind::kSavePhonebook;
-  report.items = {{"MASTER1", Outcome::kDone, "112", "\"112\"", ""},
-                  {"MASTER2", Outcome::kLeftEmpty, "", "", ""}};
+  report.items = {item("MASTER1", 1, Outcome::kDone, "112", "\"112\"", ""),
+                  item("MASTER2", 2, Outcome::kLeftEmpty, "", "", "")};
   EXPECT_TRUE(report.Clean());
   EXPECT_EQ(report.Summary(), "Save PBook: all 2 entries read back as written.");
   EXPECT_EQ(report.Details(), "");
 
-  report.items.push_back({"MASTER3", Outcome::kRefused, "113", "", "+CME ERROR: 20"});
-  report.items.push_back({"TEST1", Outcome::kDiffers, "114", "\"999\"", ""});
+  report.items.push_back(item("MASTER3", 3, Outcome::kRefused, "113", "", "+CME ERROR: 20"));
+  report.items.push_back(item("TEST1", 9, Outcome::kDiffers, "114", "\"999\"", ""));
+  report.items.push_back(item("CRED", 17, Outcome::kNoAnswer, "*101#", "", ""));
   EXPECT_FALSE(report.Clean());
-  EXPECT_EQ(report.Summary(), "Save PBook: 2 items not as shown; see the report.");
+  const ReportWording words = WordReport(report, DesignNames());
+  EXPECT_EQ(words.headline,
+            "MASTER3 and CRED.CODE are not on the SIM. TEST1 is not on the SIM as the window "
+            "shows it.");
+  EXPECT_EQ(report.Summary(), "Save PBook: " + words.headline + " See the report.");
   EXPECT_EQ(report.Details(),
-            "MASTER3: refused by the unit: +CME ERROR: 20\n"
-            "TEST1: the SIM holds \"999\" instead of \"114\"\n");
+            "MASTER3: sent, and refused by the unit: +CME ERROR: 20\n"
+            "TEST1: the SIM holds \"999\" instead of \"114\"\n"
+            "CRED.CODE: sent, and the unit never answered\n");
+  EXPECT_EQ(words.advice,
+            (std::vector<std::string>{
+                "+CME ERROR: 20 means: memory full.",
+                "The SIM's memory is full: delete what is not needed, then try again.",
+                "The unit did not answer every command: check the cable and the unit's power.",
+                "Press Save PBook again; if the same happens again, note this report for the "
+                "service."}));
+}
 
-  SequenceReport problem;
-  problem.kind = SequenceKind::kDeleteSms;
-  problem.problems = {"the unit refused the read-back (ERROR): nothing could be checked"};
-  EXPECT_FALSE(problem.Clean());
-  EXPECT_EQ(problem.Summary(),
-            "Delele SMSs: the unit refused the read-back (ERROR): nothing could be checked");
+TEST(SequenceReport, WordsProblemsOfTheWholeSequence) {
+  const struct {
+    SequenceKind kind;
+    Problem problem;
+    const char* line;
+    const char* headline;
+  } cases[] = {
+      {SequenceKind::kDeleteSms, {ProblemKind::kReadBackRefused, 0, "ERROR"},
+       "the unit refused the read-back (ERROR): nothing could be checked",
+       "The unit did not do all that was asked."},
+      {SequenceKind::kSavePhonebook, {ProblemKind::kPurgeRefused, 0, "+CME ERROR: 3"},
+       "the unit refused to purge its phonebook (+CME ERROR: 3): nothing was written; the SIM "
+       "phonebook is as it was",
+       "Nothing was written: the unit did not purge its phonebook."},
+      {SequenceKind::kSaveSms, {ProblemKind::kDeletionFailed, 3, "+CMS ERROR: 500"},
+       "the message of SMS Lift2 could not be deleted (+CMS ERROR: 500): SMS Lift2 to SMS "
+       "input3 were not written; their messages are as they were",
+       "The unit did not do all that was asked."},
+      {SequenceKind::kSaveSms, {ProblemKind::kSlotsNotWritten, 6},
+       "SMS input3 was not written, so that it is not stored at another slot's index",
+       "The unit did not do all that was asked."},
+  };
+  for (const auto& c : cases) {
+    SequenceReport report;
+    report.kind = c.kind;
+    report.problems = {c.problem};
+    EXPECT_FALSE(report.Clean());
+    const ReportWording words = WordReport(report, DesignNames());
+    EXPECT_EQ(words.lines, std::vector<std::string>{c.line});
+    EXPECT_EQ(words.headline, c.headline);
+  }
+  SequenceReport stopped;
+  stopped.kind = SequenceKind::kSavePhonebook;
+  stopped.interrupted = true;
+  Problem interrupted{ProblemKind::kInterrupted, 0, "the window was closed"};
+  interrupted.step = 6;
+  interrupted.steps = 19;
+  interrupted.doing = "writing MASTER5";
+  stopped.problems = {interrupted};
+  stopped.items.push_back({"MASTER5", Outcome::kErased, "", "", "", ItemKind::kEntry, 5});
+  EXPECT_EQ(stopped.Details(),
+            "interrupted at step 6 of 19 (writing MASTER5): the window was closed\n"
+            "MASTER5: erased by the purge, and not written again: it is not on the SIM\n");
+  EXPECT_EQ(WordReport(stopped, DesignNames()).headline, "MASTER5 is not on the SIM.");
+}
 
-  problem.interrupted = true;
-  EXPECT_EQ(problem.Summary(), "Delele SMSs: interrupted; see the report.");
+// A refused deletion: the entry is where the window shows it.
+TEST(SequenceReport, ARefusedDeletionSaysTheEntryIsStillThere) {
+  SequenceReport report;
+  report.kind = SequenceKind::kDeleteEntry;
+  report.items.push_back({"entry 3:MASTER2[112]", Outcome::kRefused, "", "", "+CME ERROR: 21",
+                          ItemKind::kLocation, 0});
+  const ReportWording words = WordReport(report, DesignNames());
+  EXPECT_EQ(words.headline, "entry 3:MASTER2[112] is still on the SIM.");
+  EXPECT_EQ(words.advice.front(), "+CME ERROR: 21 means: invalid index.");
 }
 
 }  // namespace

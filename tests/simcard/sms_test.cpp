@@ -255,7 +255,9 @@ TEST(SmsButtons, WaitForAListingThatIsStillAnswering) {
   EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT+CMGD=1\r\n"});
 }
 
-TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
+// Delele SMSs deletes indices 1 to 6, then lists what is left: a unit that
+// answers "OK" to a deletion it did not make cannot pass for done.
+TEST(DeleleSMSs, DeletesIndicesOneToSixThenListsWhatIsLeft) {
   Sms h;
   h.FillSlots();
   h.sim.ButtonDeleteSMSClick();
@@ -267,12 +269,26 @@ TEST(DeleleSMSs, DeletesIndicesOneToSixAndListsNothing) {
     expected.push_back("pause 100");
     expected.push_back("send AT+CMGD=" + std::to_string(n) + "\r\n");
   }
-  expected.push_back("pause 100");
+  expected.insert(expected.end(), {"pause 100", "send AT+CSDH=1\r\n"});
   EXPECT_EQ(h.transcript, expected);
   EXPECT_FALSE(h.state.SmsDeleting);
-  EXPECT_TRUE(h.state.DeviceReady);
   h.Ok();
-  EXPECT_EQ(h.Sent().size(), 6u);
+  EXPECT_EQ(h.Sent().back(), "AT+CMGL=ALL\r\n");
+  // Message 2 is still there although its deletion was answered "OK".
+  h.Answer("+CMGL: 2,\"STO UNSENT\",\"+420602\",,,129,4");
+  h.Feed(" two\r\n");
+  h.Answer("+CMGL: 9,\"REC READ\",\"+420609\",,\"24/05/01,10:15:00+08\",145,5");
+  h.Feed(" nine\r\n");
+  h.Ok();
+  ASSERT_EQ(h.sequences.reports.size(), 1u);
+  const SequenceReport& report = h.sequences.reports.front();
+  EXPECT_EQ(report.items[1].outcome, Outcome::kStillThere);
+  for (int index : {1, 3, 4, 5, 6}) EXPECT_EQ(report.items[index - 1].outcome, Outcome::kDone);
+  // The window shows what is left.
+  EXPECT_EQ(h.sms.texts[2], " two");
+  EXPECT_NE(h.sms.memo.find("nine"), std::string::npos);
+  EXPECT_TRUE(h.state.DeviceReady);
+  EXPECT_EQ(h.Sent().size(), 8u);
 }
 
 // The unit stores each message at the lowest free index, and the deletion
@@ -338,9 +354,10 @@ TEST(SaveSMSs, ARefusedMessageEndsTheWritePhaseAndTheEditsStay) {
   const SequenceReport& report = h.sequences.reports.front();
   EXPECT_EQ(report.items[0].outcome, Outcome::kDone);
   EXPECT_EQ(report.items[1].outcome, Outcome::kRefused);
-  EXPECT_EQ(report.items[2].outcome, Outcome::kNotReached);
-  EXPECT_EQ(report.problems.front(),
-            "slots 3 to 6 were not written, so that none is stored at another slot's index");
+  EXPECT_EQ(report.items[2].outcome, Outcome::kErased);  // deleted, not written again
+  EXPECT_EQ(report.ProblemTexts().front(),
+            "SMS Lift2 to SMS input3 were not written, so that none is stored at another slot's "
+            "index");
   // The list filled the memo, not the edits: what was not written stays typed.
   EXPECT_EQ(h.sms.texts[3], " Text of slot 3");
   EXPECT_EQ(h.sms.recipients[2], "+420601000002");

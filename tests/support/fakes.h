@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/surfaces.h"
@@ -126,8 +127,12 @@ class FakeSequenceSurface : public SequenceSurface {
  public:
   void ShowProgress(const SequenceProgress& p) override { progress.push_back(p); }
   void SequenceEnded(const SequenceReport& report) override { reports.push_back(report); }
+  void ClickIgnored(Button button, IgnoredBecause why) override { ignored.push_back({button, why}); }
+  void LockValues(bool entries, bool sms) override { locked = std::make_pair(entries, sms); }
   std::vector<SequenceProgress> progress;
   std::vector<SequenceReport> reports;
+  std::vector<std::pair<Button, IgnoredBecause>> ignored;
+  std::pair<bool, bool> locked{false, false};  // entries, slots
 };
 
 // Cuts `bytes` into pieces at random points (fixed seed per call site).

@@ -147,6 +147,45 @@ TEST(ui_MonitorLog, FindsCaseInsensitivelyWrappingAroundInEitherDirection) {
   EXPECT_FALSE(repeats.Find(LogNeedle("abab"), 0, true, false));
 }
 
+// The oldest entries give way a chunk at a time, their blocks with them (a
+// long line's block of its own too); the numbers of the entries kept stay.
+TEST(ui_MonitorLog, TrimmedLogKeepsItsNewestEntriesUnderTheBound) {
+  MonitorLog log;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < 30000; ++i) {
+    std::string line = "+CSQ: 21,99 #" + std::to_string(i);
+    if (i == 10) line = std::string(300 * 1024, 'L');  // a block of its own
+    lines.push_back(line);
+    log.Append(i % 4 == 3 ? LogDirection::kSent : LogDirection::kReceived, line,
+               static_cast<std::int64_t>(i));
+  }
+  const std::size_t before = log.AllocatedBytes();
+  const std::size_t bound = 600 * 1024;
+  const std::size_t gone = log.TrimTo(bound);
+  EXPECT_LE(log.AllocatedBytes(), bound);
+  EXPECT_LT(log.AllocatedBytes() + 300 * 1024, before) << "the long line's block stayed";
+  ASSERT_EQ(log.FirstEntry(), gone);
+  EXPECT_EQ(gone % 4096, 0u);
+  EXPECT_THROW((void)log.At(gone - 1), std::out_of_range);
+  for (std::size_t e = gone; e < log.size(); e += 97) ASSERT_EQ(log.At(e).bytes, lines[e]) << e;
+  EXPECT_EQ(log.At(log.size() - 1).bytes, lines.back());
+  // Default rows: the received lines, three of every four entries.
+  EXPECT_EQ(log.FirstDefaultRow(), gone / 4 * 3);
+  EXPECT_EQ(log.DefaultRowEntry(log.FirstDefaultRow()), gone);
+  EXPECT_EQ(log.DefaultRowsBefore(gone), log.FirstDefaultRow());
+  EXPECT_EQ(log.KeptCount(LogDirection::kReceived), (log.size() - gone) / 4 * 3);
+  EXPECT_EQ(log.KeptCount(LogDirection::kSent), (log.size() - gone) / 4);
+  EXPECT_EQ(log.ReceivedCount(), 22500u);
+  EXPECT_EQ(log.Find(LogNeedle("#5 "), gone, true, true), std::nullopt) << "found a removed line";
+  EXPECT_EQ(log.Find(LogNeedle("#29998"), gone, true, false), 29998u);
+  // Down to nothing but the newest entry, which always stays.
+  log.TrimTo(0);
+  EXPECT_EQ(log.FirstEntry(), log.size() - 1);
+  EXPECT_EQ(log.At(log.size() - 1).bytes, lines.back());
+  log.Append(LogDirection::kReceived, "OK", 0);
+  EXPECT_EQ(log.At(log.size() - 1).bytes, "OK");
+}
+
 // What a day of supervision costs: lines of 33 bytes with their times and
 // directions take less than 64 bytes each.
 TEST(ui_MonitorLog, LinesOfThirtyThreeBytesTakeUnderSixtyFourBytesEach) {
@@ -172,7 +211,7 @@ TEST(ui_MonitorLog, TimesReadAsTheLocalClockThroughOffsetChanges) {
   const bool had_tz = qEnvironmentVariableIsSet("TZ");
   for (const char* zone : {"UTC", "Europe/Prague", "Australia/Lord_Howe", "Asia/Kathmandu"}) {
     SCOPED_TRACE(zone);
-    qputenv(")TZ", zone);
+    qputenv("TZ", zone);
     ::tzset();
     LogTimeFormat format;
     // A year from 2026-01-01, every 7 minutes and 13.457 seconds.
@@ -368,10 +407,10 @@ TEST_F(ui_MonitorView, FollowsTheNewestLineUntilScrolledUpAndAgainAtTheBottom) {
 TEST_F(ui_MonitorView, NewRowsAreDrawnAsTheyArrive) {
   OpenMonitorPage();
   Receive(3);
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->FramePending(); }, kDeadlineMs));
   const QImage three = monitor->viewport()->grab().toImage();
   Receive(1, "MMMMMMMM");
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor->FramePending(); }, kDeadlineMs));
   const QImage four = monitor->viewport()->grab().toImage();
   const int pitch = monitor->fontMetrics().lineSpacing();
   EXPECT_EQ(three.copy(0, 0, three.width(), 3 * pitch), four.copy(0, 0, four.width(), 3 * pitch));
@@ -502,9 +541,11 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
   EXPECT_EQ(lines[1], "Port: COM3 (/dev/ttyUSB0)");
   EXPECT_TRUE(lines[2].startsWith("Saved: " + QDate::currentDate().toString("yyyy-MM-dd") + " "))
       << lines[2].toStdString();
-  EXPECT_EQ(lines[3], "Rows: received lines");
-  EXPECT_EQ(lines[4], "");
-  EXPECT_EQ(lines.mid(5), (QStringList{"", "OK", U("\u00C9tat \u00B0"),
+  // What the rows hold, and how the unit's bytes were read.
+  EXPECT_EQ(lines[3], "Rows: received lines, the program's notes in brackets");
+  EXPECT_EQ(lines[4], "Received bytes read as: ISO-8859-1");
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines.mid(6), (QStringList{"", "OK", U("\u00C9tat \u00B0"),
                                        "[line too long: cut at 4096 bytes]", ""}));
 
   monitor->SetShowSent(true);
@@ -512,10 +553,10 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
   const QString full = folder.filePath("full.txt");
   monitor->SaveTo(full);
   const QStringList full_lines = ReadFile(full).split('\n');
-  EXPECT_EQ(full_lines[3],
-            U("Rows: received lines, sent commands marked \"\u2192 \", receive times"));
+  EXPECT_EQ(full_lines[3], U("Rows: received lines, the program's notes in brackets, sent "
+                             "commands marked \"\u2192 \", receive times"));
   EXPECT_EQ(
-      full_lines.mid(5),
+      full_lines.mid(6),
       (QStringList{U("2026-12-14 10:22:33.045 \u2192 ATE"), "2026-12-14 10:22:33.045 ",
                    "2026-12-14 10:22:33.045 OK", U("2026-12-14 10:22:33.045 \u00C9tat \u00B0"),
                    "2026-12-14 10:22:33.045 [line too long: cut at 4096 bytes]",
@@ -534,6 +575,53 @@ TEST_F(ui_MonitorView, SavedFileHoldsTheHeaderAndTheRowsAsShownInUtf8) {
   const QString nowhere = folder.filePath("no/such/folder/log.txt");
   EXPECT_THROW(monitor->SaveTo(nowhere), Error);
   EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// Beyond the log's bound the oldest entries give way: the log says how many
+// in a note and in the saved file's header; a selection among them goes, a
+// view scrolled up keeps its top line while it is kept, and the newest line
+// is always there.
+TEST_F(ui_MonitorView, OldestEntriesGiveWayAtTheBoundAndTheLogSaysHowMany) {
+  OpenMonitorPage();
+  monitor->SetLogBytes(std::size_t{1} << 20);
+  Receive(3);
+  monitor->SelectRows(1, 1);
+  Receive(9000);
+  ASSERT_EQ(monitor->log().FirstEntry(), 0u) << "the bound was reached too soon for this test";
+  // A view scrolled up to a line that stays, and lines arriving. (The scroll
+  // bar stands as at the last frame until the view is flushed.)
+  monitor->Flush();
+  monitor->verticalScrollBar()->setValue(static_cast<int>(monitor->RowCount() - 100));
+  const QString top = monitor->RowText(monitor->FirstVisibleRow());
+  Receive(20000);
+  const std::size_t gone = monitor->log().FirstEntry();
+  ASSERT_GT(gone, 0u);
+  EXPECT_LE(monitor->log().AllocatedBytes(), (std::size_t{1} << 20) + 320 * 1024);
+  EXPECT_EQ(monitor->RowText(monitor->RowCount() - 1), "+CSQ: 21,29002");
+  EXPECT_EQ(monitor->RowText(monitor->FirstVisibleRow()), top);
+  EXPECT_FALSE(monitor->IsFollowing());
+  EXPECT_FALSE(monitor->SelectedRows()) << "a removed line is still selected";
+  std::vector<QString> notes;
+  for (const QString& row : Rows()) {
+    if (row.startsWith("[")) notes.push_back(row);
+  }
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.front(),
+            "[log full: the oldest 4096 entries removed to keep it within 1 MB (4096 removed in "
+            "all)]");
+  EXPECT_TRUE(notes.back().endsWith("(" + QString::number(gone) + " removed in all)]"));
+  // Lines that went are found no more; the file says they went.
+  EXPECT_FALSE(monitor->FindNext("+CSQ: 21,2", true) &&
+               monitor->RowText(monitor->SelectedRows()->first) == "+CSQ: 21,2");
+  const QString path = folder.filePath("trimmed.txt");
+  monitor->SaveTo(path);
+  const QStringList lines = ReadFile(path).split('\n');
+  ASSERT_GE(lines.size(), 7);
+  EXPECT_EQ(lines[5], "Removed: the oldest " + QString::number(gone) +
+                          " entries, to keep the log within 1 MB");
+  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[7], monitor->RowText(0));
+  EXPECT_TRUE(errors.empty());
 }
 
 // "Save log as…" through its dialog: lines that arrive while the dialog is
@@ -570,8 +658,9 @@ TEST_F(ui_MonitorView, SaveLogAsAsksForTheFileWhileLinesGoOnArriving) {
   monitor->saveAction()->trigger();
   EXPECT_TRUE(errors.empty()) << errors.front();
   const QStringList lines = ReadFile(path + ".txt").split('\n');
-  ASSERT_GE(lines.size(), 6);
-  EXPECT_EQ(lines.mid(5), (QStringList{"+CSQ: 21,0", "+CSQ: 21,1", "+CSQ: 21,2", "+CSQ: 21,3",
+  ASSERT_GE(lines.size(), 7);
+  EXPECT_EQ(lines[3], "Rows: received lines");
+  EXPECT_EQ(lines.mid(6), (QStringList{"+CSQ: 21,0", "+CSQ: 21,1", "+CSQ: 21,2", "+CSQ: 21,3",
                                        "+CSQ: 21,4", "+CSQ: 21,5", "+CSQ: 21,6", ""}));
 }
 

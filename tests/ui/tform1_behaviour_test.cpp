@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/deadline.h"
 #include "platform/error.h"
+#include "tests/support/deadline.h"
 #include "tests/ui/form_fixture.h"
 
 namespace vardolin::testing {
@@ -394,7 +394,7 @@ TEST_F(ui_Event, SequenceProgressHidesNoPanel) {
   state.DeviceReady = true;
   Get<QPushButton>("SavePhone")->click();
   auto* status = Get<QLabel>("SequenceStatus");
-  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, purging the SIM phonebook");
+  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, emptying the SIM phonebook");
   auto* bar = Get<StatusBar>("StatusBar1");
   EXPECT_FALSE(bar->ShowsSimpleText());
   EXPECT_EQ(bar->PanelText(0), "Operator: \"Kestrune Net\"");
@@ -408,7 +408,7 @@ TEST_F(ui_Event, SequenceProgressHidesNoPanel) {
   form->SetCaption("PHONE", "TELEFONNÍ SEZNAM");
   EXPECT_GE(status->x(), pages->x() + pages->tabBar()->sizeHint().width());
   EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
-  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, purging the SIM phonebook");
+  EXPECT_EQ(status->toolTip(), "Save PBook: step 1 of 19, emptying the SIM phonebook");
 }
 
 class FailingPort : public FakePort {
@@ -465,7 +465,8 @@ TEST_F(ui_Event, TimerTickRunsTheSupervision) {
   EXPECT_TRUE(Get("LED")->isHidden());
   // Timer1 itself drives the same handler once a second.
   form->SetSynchroValue(20);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return form->SynchroValue() == 19; }, vardolin::testing::kDeadlineMs));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form->SynchroValue() == 19; },
+                              vardolin::testing::kDeadlineMs));
 }
 
 TEST_F(ui_Event, ClickIntoAnEntryEditDropsTheTreeSelection) {
@@ -524,4 +525,40 @@ TEST_F(ui_Event, FailedCloseHandlerKeepsTheWindowOpen) {
 }
 
 }  // namespace
+// With Moni unchecked nothing asks the unit: a unit that sends no signal
+// lines leaves the bar empty and the buttons grey. Once the bar has been
+// empty for a while the window says what it waits for and how to go on,
+// until the bar is refilled (or Moni is checked); what the status said
+// before comes back.
+TEST_F(ui_Event, WithoutMoniASilentUnitIsToldAndTheHintGoesWithTheNextLine) {
+  const QString hint = "The unit sends no signal lines: check Moni to have it asked.";
+  auto* status = Get<QLabel>("SequenceStatus");
+  form->SequenceEnded(SequenceReport{SequenceKind::kDeleteSms, {}, {}, false});
+  const QString before = status->toolTip();
+  ASSERT_FALSE(before.isEmpty());
+  Get<QCheckBox>("Moni")->setChecked(false);
+  form->SetSynchroValue(1);
+  for (int tick = 0; tick < 2; ++tick) {
+    form->Timer1Timer();
+    EXPECT_EQ(status->toolTip(), before) << "tick " << tick;  // not yet: empty for a while
+  }
+  form->Timer1Timer();
+  EXPECT_EQ(status->toolTip(), hint);
+  EXPECT_EQ(status->accessibleName(), hint);
+  EXPECT_FALSE(Get<QPushButton>("LoadPHONE")->isEnabled());
+  form->Timer1Timer();
+  EXPECT_EQ(status->toolTip(), hint);  // said once, and it stays
+  // A "+CSQ" line refills the bar: the hint is gone.
+  form->SetSynchroValue(27);
+  EXPECT_EQ(status->toolTip(), before);
+  // Checked Moni asks the unit itself: nothing to tell.
+  form->SetSynchroValue(0);
+  for (int tick = 0; tick < 5; ++tick) form->Timer1Timer();
+  EXPECT_EQ(status->toolTip(), hint);
+  Get<QCheckBox>("Moni")->setChecked(true);
+  EXPECT_EQ(status->toolTip(), before);
+  for (int tick = 0; tick < 5; ++tick) form->Timer1Timer();
+  EXPECT_EQ(status->toolTip(), before);
+}
+
 }  // namespace vardolin::testing

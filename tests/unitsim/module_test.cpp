@@ -14,6 +14,7 @@ namespace vardolin::unitsim {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Exchange {
   std::string in;
@@ -952,6 +953,29 @@ TEST(UnitsimModule, HundredWritesFillThePhonebookInOrder) {
   }
   EXPECT_EQ(module.FeedText("AT+CPBW=,1,,\"N\"\r"), "\r\n+CME ERROR: 20\r\n");
   EXPECT_THAT(module.FeedText("AT+CPBR=100\r"), HasSubstr("+CPBR: 100,\"100\",129,\"N\""));
+}
+
+// A SIM of 250 locations: its test form says so, a write goes on past 100,
+// a read of 1 to 100 does not see what lies beyond, and the purge empties
+// it all.
+TEST(UnitsimModule, ALargerPhonebookKeepsEntriesBeyondLocation100) {
+  ModuleOptions options;
+  options.phonebook_size = 250;
+  SimCard card;
+  for (int i = 0; i < kPhonebookSize; ++i) card.phonebook[i] = PhonebookEntry{"1", "X"};
+  card.phonebook[199] = PhonebookEntry{"+420601", "MASTER9"};
+  Module module(options, card);
+  module.FeedText("ATE0\rAT+CMEE=1\r");
+  EXPECT_EQ(module.FeedText("AT+CPBR=?\r"), "\r\n+CPBR: (1-250),20,14\r\n\r\nOK\r\n");
+  EXPECT_EQ(module.FeedText("AT+CPBW=,112,,\"N\"\r"), kOk);
+  EXPECT_EQ(module.sim().phonebook[100], (PhonebookEntry{"112", "N"}));
+  EXPECT_THAT(module.FeedText("AT+CPBR=1,100\r"), Not(HasSubstr("MASTER9")));
+  EXPECT_EQ(module.FeedText("AT+CPBR=101,250\r"),
+            "\r\n+CPBR: 101,\"112\",129,\"N\"\r\n"
+            "\r\n+CPBR: 200,\"+420601\",145,\"MASTER9\"\r\n" + kOk);
+  EXPECT_EQ(module.FeedText("AT+CPBR=251\r"), "\r\n+CME ERROR: 21\r\n");
+  EXPECT_EQ(module.FeedText("AT^SPBD=SM\r"), kOk);
+  EXPECT_EQ(module.sim().UsedPhonebookLocations(), 0);
 }
 
 TEST(UnitsimModule, ThirtyWritesFillTheMessageStorage) {

@@ -24,6 +24,7 @@
 
 #include "platform/error.h"
 #include "platform/simulator_ports.h"
+#include "tests/support/as_root.h"
 #include "tests/unitsim/sim_process.h"
 
 namespace vardolin::unitsim {
@@ -33,10 +34,9 @@ using namespace vardolin::unitsim::testing;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
-// Playing another user (chown, setuid) takes root; elsewhere those tests
-// are skipped.
-#define SKIP_UNLESS_ROOT() \
-  if (::geteuid() != 0) GTEST_SKIP() << "plays user nobody, which needs root"
+// Playing another user (chown, setuid) takes root: an ordinary user's run
+// goes through sudo (tests/support/as_root.h).
+#define SKIP_UNLESS_ROOT() VARDOLIN_RUN_AS_ROOT("it plays user nobody")
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -463,6 +463,28 @@ TEST(SimulatorPorts, PublicationInProcessLastsAsLongAsItsObject) {
   }
   EXPECT_TRUE(ListPublishedPorts(dir.path()).empty());
   EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+// The window lists at most kMaxPublishedPorts simulators; the headless
+// program asks for more, and is told how many run, so that none is left
+// out without a word.
+TEST(SimulatorPorts, AListCutShortSaysHowManySimulatorsRun) {
+  TempDir dir;
+  std::vector<std::unique_ptr<PseudoTerminal>> terminals;
+  std::vector<std::unique_ptr<PortPublication>> publications;
+  for (int i = 0; i < 70; ++i) {
+    terminals.push_back(std::make_unique<PseudoTerminal>());
+    publications.push_back(std::make_unique<PortPublication>(
+        dir.path(), "sim-" + std::to_string(100 + i), terminals.back()->device()));
+  }
+  EXPECT_EQ(ListPublishedPorts(dir.path()).size(), kMaxPublishedPorts);
+  std::size_t live = 0;
+  EXPECT_EQ(ListPublishedPorts(dir.path(), 256, &live).size(), 70u);
+  EXPECT_EQ(live, 70u);
+  const std::vector<PublishedPort> two = ListPublishedPorts(dir.path(), 2, &live);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].link, dir / "sim-100");
+  EXPECT_EQ(live, 70u);
 }
 
 // Asking whether a simulator runs must never hold its lock, not even for a

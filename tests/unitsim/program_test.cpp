@@ -669,6 +669,19 @@ TEST(UnitsimProgram, HelpAndRefusedStarts) {
     EXPECT_EQ(bad.AllOutput(), "");
     EXPECT_EQ(bad.Wait(), 2);
   }
+  {
+    // A location beyond the SIM's phonebook: only a larger SIM holds it.
+    std::ofstream(dir / "large.sim") << "[phonebook]\n180 = \"112\",\"MASTER9\"\n";
+    const Finished small = RunToTheEnd({"--sim", dir / "large.sim", "--publish-dir", dir.path()});
+    EXPECT_EQ(small.status, 2);
+    EXPECT_THAT(small.output, HasSubstr("location 180, beyond its 100 locations"));
+    SimProcess large({"--sim", dir / "large.sim", "--phonebook-size", "180", "--publish-dir",
+                      dir / "large"});
+    ASSERT_FALSE(large.device().empty());
+    RawPort port(large.device());
+    EXPECT_EQ(port.Exchange("ATE0;+CPBR=180\r"),
+              "ATE0;+CPBR=180\r\r\n+CPBR: 180,\"112\",129,\"MASTER9\"\r\n\r\nOK\r\n");
+  }
   EXPECT_TRUE(ListPublishedPorts(dir.path()).empty());
 }
 

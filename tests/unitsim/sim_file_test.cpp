@@ -83,8 +83,9 @@ TEST(UnitsimSimFile, RefusesWhatASimCannotHoldNamingTheLine) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"[phonebook]\n0 = \"1\",\"A\"\n", ":2: index 0 is outside 1 to 100"},
-      {"[phonebook]\n101 = \"1\",\"A\"\n", ":2: index 101 is outside 1 to 100"},
+      // Locations beyond 100 are for a SIM with more of them (--phonebook-size).
+      {"[phonebook]\n0 = \"1\",\"A\"\n", ":2: index 0 is outside 1 to 250"},
+      {"[phonebook]\n251 = \"1\",\"A\"\n", ":2: index 251 is outside 1 to 250"},
       {"[messages]\n31 = \"1\",\"A\"\n", ":2: index 31 is outside 1 to 30"},
       {"[phonebook]\nx = \"1\",\"A\"\n", "'x' is not an index"},
       {"[phonebook]\n1 = \"1\",\"A\"\n1 = \"2\",\"B\"\n", ":3: location 1 twice"},

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -213,15 +214,35 @@ class SimProcess : public Child {
   explicit SimProcess(std::vector<std::string> args, const std::vector<std::string>& env = {},
                       std::optional<uid_t> user = std::nullopt,
                       const std::optional<std::string>& stderr_file = std::nullopt)
-      : Child(WithProgram(std::move(args)), env, user, stderr_file) {
+      : Child(WithProgram(std::move(args), user.has_value()), env, user, stderr_file) {
     device_ = FirstLine();
   }
   const std::string& device() const { return device_; }
 
  private:
-  static std::vector<std::string> WithProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), KESTRUNE_SIM_PATH);
+  static std::vector<std::string> WithProgram(std::vector<std::string> args, bool other_user) {
+    args.insert(args.begin(), other_user ? ProgramForOthers() : std::string(KESTRUNE_SIM_PATH));
     return args;
+  }
+  // A build in a home that others may not enter (mode 0700, as Debian's
+  // adduser makes it) keeps its simulator from another user: that user
+  // gets a copy in a folder of the test's that anyone may read.
+  static std::string ProgramForOthers() {
+    const std::filesystem::path built = KESTRUNE_SIM_PATH;
+    bool reachable = true;
+    for (std::filesystem::path at = built.parent_path(); at != at.root_path(); at = at.parent_path()) {
+      struct stat info {};
+      if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) reachable = false;
+    }
+    if (reachable) return built.string();
+    static const TempDir folder;
+    const std::string copy = folder / "kestrune-sim";
+    if (!std::filesystem::exists(copy)) {
+      std::filesystem::copy_file(built, copy);
+      ::chmod(copy.c_str(), 0755);
+      ::chmod(folder.path().c_str(), 0755);
+    }
+    return copy;
   }
   std::string device_;
 };

@@ -1,5 +1,7 @@
 #include "platform/system_ports.h"
 
+#include <sys/stat.h>
+
 #include <QSerialPortInfo>
 #include <chrono>
 #include <cstdlib>
@@ -90,6 +92,13 @@ PortSources SystemPortSources(std::string simulator_folder, std::string by_id_fo
     return ListPublishedPorts(folder);
   };
   return sources;
+}
+
+std::string PublicationStamp(const std::string& link) {
+  struct stat info {};
+  if (::lstat(link.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
 }
 
 }  // namespace vardolin

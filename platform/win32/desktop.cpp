@@ -1,0 +1,7 @@
+#include "platform/desktop.h"
+
+namespace vardolin {
+
+std::optional<std::string> MissingDesktop() { return std::nullopt; }
+
+}  // namespace vardolin
