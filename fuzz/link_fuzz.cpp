@@ -483,8 +483,8 @@ void RigSequences::SequenceEnded(const SequenceReport& report) {
   if (rig_.event == kBytes) Check(!report.interrupted);
   if (rig_.event == kLost) Check(report.interrupted);
   if (report.kind == SequenceKind::kSaveSms && rig_.write_sent) {
-    for (const std::string& problem : report.problems) {
-      if (problem.find(" could not be deleted (") != std::string::npos) rig_.stale_prompt = true;
+    for (const Problem& problem : report.problems) {
+      if (problem.kind == ProblemKind::kDeletionFailed) rig_.stale_prompt = true;
     }
   }
   rig_.running.reset();

@@ -1079,7 +1079,13 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
     for (const Sent* s : commands) {
       if (!s->refused) continue;
       if (free_index_counts && s->result == "+CMS ERROR: 321") continue;
-      Check(item.outcome == Outcome::kRefused || item.outcome == Outcome::kNotSent);
+      // A deletion refused for a message the check finds gone is done (the
+      // SIM is held to that below).
+      if (free_index_counts && item.outcome == Outcome::kDone) continue;
+      // Refused, or named by what the refusal left: the message still
+      // there, the entry the purge took and nothing wrote again.
+      Check(item.outcome == Outcome::kRefused || item.outcome == Outcome::kNotSent ||
+            item.outcome == Outcome::kStillThere || item.outcome == Outcome::kErased);
     }
   };
   const unitsim::SimCard& card = module.sim();
@@ -1139,8 +1145,9 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
         const auto commands = of_step("deleting message " + std::to_string(index),
                                       [](const Sent& s) { return StartsWith(s.text, kDeleteSmsPrefix); });
         check_item(item, commands, true);
-        // Delele SMSs reads nothing back: done is what the engine took for
-        // the deletion's answer (see `strict`).
+        // Done: the check of what is left found it gone, or the engine took
+        // the deletion's answer for that when nothing could be listed (see
+        // `strict`).
         if (item.outcome == Outcome::kDone && in_step(commands)) {
           Check(!card.messages[static_cast<std::size_t>(index - 1)]);
         }
@@ -1152,43 +1159,47 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
     return of_step("purging the SIM phonebook",
                    [](const Sent& s) { return s.text == kPurgePhonebook; });
   };
-  const std::string read_back = report.kind == SequenceKind::kSaveSms
-                                    ? "reading the messages back"
+  const std::string read_back = report.kind == SequenceKind::kSaveSms ? "reading the messages back"
+                                : report.kind == SequenceKind::kDeleteSms
+                                    ? "checking what is left"
                                     : "reading the phonebook back";
   const auto reads = of_step(read_back, [](const Sent& s) {
     return s.text == kReadPhonebook || s.text == kListSms;
   });
   bool purge_named = false;
-  for (const std::string& problem : report.problems) {
-    if (StartsWith(problem, "interrupted at step ")) {
-      Check(report.interrupted);
-    } else if (StartsWith(problem, "the unit refused to purge its phonebook")) {
-      if (categories) Check(any_refused(purge_commands()));
-      purge_named = true;
-    } else if (StartsWith(problem, "the unit did not answer the purge of its phonebook")) {
-      if (categories) Check(any_unanswered(purge_commands()));
-      purge_named = true;
-    } else if (StartsWith(problem, "the unit refused the read-back")) {
-      if (categories) Check(any_refused(reads));
-    } else if (StartsWith(problem, "the unit did not answer the read-back")) {
-      if (categories) Check(any_unanswered(reads));
-    } else if (StartsWith(problem, "the message list read back looked wrong")) {
-      // Only a listing that cannot be read exactly may look wrong.
-      Check(listing.has_value() && !(listing->delivered && listing->Exact()));
-    } else if (StartsWith(problem, "message ") &&
-               (problem.find(" was not deleted first: ") != std::string::npos ||
-                problem.find(" could not be deleted (") != std::string::npos)) {
-      const std::string index = problem.substr(8, problem.find(' ', 8) - 8);
-      const auto deletion = of_step("deleting message " + index, [](const Sent& s) {
-        return StartsWith(s.text, kDeleteSmsPrefix);
-      });
-      if (categories) Check(any_refused(deletion) || any_unanswered(deletion));
-    } else if (StartsWith(problem, "slot 6 was not written") ||
-               (StartsWith(problem, "slots ") && problem.find(" were not written") != std::string::npos)) {
-      // The write phase stopped at a slot the items name.
-    } else {
-      Trace("  problem not known to the target", problem);
-      Check(false);
+  for (const Problem& problem : report.problems) {
+    switch (problem.kind) {
+      case ProblemKind::kInterrupted: Check(report.interrupted); break;
+      case ProblemKind::kPurgeRefused:
+        if (categories) Check(any_refused(purge_commands()));
+        purge_named = true;
+        break;
+      case ProblemKind::kPurgeUnanswered:
+        if (categories) Check(any_unanswered(purge_commands()));
+        purge_named = true;
+        break;
+      case ProblemKind::kReadBackRefused:
+        if (categories) Check(any_refused(reads));
+        break;
+      case ProblemKind::kReadBackUnanswered:
+        if (categories) Check(any_unanswered(reads));
+        break;
+      case ProblemKind::kReadBackLooksWrong:
+        // Only a listing that cannot be read exactly may look wrong.
+        Check(listing.has_value() && !(listing->delivered && listing->Exact()));
+        break;
+      case ProblemKind::kDeletionFailed: {
+        Check(IsSlot(problem.number));
+        const auto deletion =
+            of_step("deleting message " + std::to_string(problem.number),
+                    [](const Sent& s) { return StartsWith(s.text, kDeleteSmsPrefix); });
+        if (categories) Check(any_refused(deletion) || any_unanswered(deletion));
+        break;
+      }
+      case ProblemKind::kSlotsNotWritten:
+        // The write phase stopped at a slot the items name.
+        Check(IsSlot(problem.number));
+        break;
     }
   }
   if (report.kind == SequenceKind::kSavePhonebook && !report.interrupted) {
