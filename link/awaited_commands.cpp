@@ -19,8 +19,8 @@ constexpr OnlyAnswer kOnlyAnswers[] = {
 };
 
 // Rule 2's commands that always get an information answer before "OK".
-constexpr std::string_view kAlwaysInformed[] = {"AT+CREG?", "AT+CSQ", "AT+COPS?", "AT+CSCA?",
-                                                 "AT+CMGW="};
+constexpr std::string_view kAlwaysInformed[] = {"AT+CREG?", "AT+CSQ",   "AT+COPS?",
+                                                 "AT+CSCA?", "AT+CAMM?", "AT+CMGW="};
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

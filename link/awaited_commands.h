@@ -19,8 +19,8 @@
 //    out before it and nothing has claimed it since; otherwise it answers
 //    nobody (a doubled result, noise) and changes nothing.
 //    Some commands always get an information answer before their "OK" (the
-//    questions "AT+CREG?", "AT+CSQ", "AT+COPS?", "AT+CSCA?", and a message
-//    write's "+CMGW:"): an "OK" that comes while such a command has had none
+//    questions "AT+CREG?", "AT+CSQ", "AT+COPS?", "AT+CSCA?", "AT+CAMM?", and
+//    a message write's "+CMGW:"): an "OK" that comes while such a command has had none
 //    is not its answer. That command was lost, and the "OK" answers the
 //    command after it.
 // 3. An information answer that only one command produces ("+CPBR:" the

@@ -42,6 +42,13 @@ void Dispatcher::DispatchLine() {
       kind != AnswerKind::kSmsText && kind != AnswerKind::kSmsTextMore) {
     Lost(state_.Awaited.TakeInformation(state_.RxLine, state_.LineFirstByte));
   }
+  // A line whose answer fails to convert (a garbled number) is dropped all
+  // the same: kept, the next bytes would be appended to it, and a line that
+  // fails again would take every later one with it.
+  struct DropLine {
+    std::string& line;
+    ~DropLine() { line.clear(); }
+  } drop{state_.RxLine};
   switch (kind) {
     case AnswerKind::kOk: TakeOk(); break;
     case AnswerKind::kFinalError: TakeFinalError(); break;
@@ -57,9 +64,6 @@ void Dispatcher::DispatchLine() {
     case AnswerKind::kOutOfPlace:
     case AnswerKind::kNone: break;
   }
-  // Not reached when an operation threw: the failed line then keeps what the
-  // operation left of it, and the next bytes are appended to that.
-  state_.RxLine.clear();
 }
 
 bool Dispatcher::IsEcho() const {
@@ -101,9 +105,9 @@ void Dispatcher::TakeListedText() {
 
 void Dispatcher::TakeListedTextOverrun() { sequences_.ListedTextOverran(); }
 
-// The "OK" frame. Every "OK" that answers a command runs all its steps,
-// whatever command it answers, so an "OK" to a supervision question also
-// moves a running sequence on by one step.
+// The "OK" frame. Every "OK" that answers a command runs its steps; a
+// running write or delete sequence moves on only at the answer of its own
+// step, never at that of a supervision question sent meanwhile.
 void Dispatcher::TakeOk() {
   const Attribution attribution = state_.Awaited.TakeResult(state_.LineFirstByte, true);
   Lost(attribution.lost);
@@ -126,9 +130,9 @@ void Dispatcher::OkFrame(const AwaitedCommand& ended) {
   if (state_.PhonebookDeletePending) state_.DeviceReady = false;
   Settle(ended);
   if (state_.PhonebookWriting) {
-    sequences_.PhonebookWriteStep();
+    if (sequences_.MovesOn(ended.id)) sequences_.PhonebookWriteStep();
   } else if (state_.SmsDeleting) {
-    sequences_.SmsDeleteStep();
+    if (sequences_.MovesOn(ended.id)) sequences_.SmsDeleteStep();
   } else if (state_.SmsListPending && ended.id == state_.SmsListAfter) {
     sequences_.SmsListStep();
   }
@@ -225,9 +229,13 @@ bool Dispatcher::AnswersACommand(AnswerKind kind) const {
       // framing lines, nor what it sends unasked.
       return !state_.RxLine.empty() && !IsUnsolicitedLine(state_.RxLine);
     case AnswerKind::kSignalQuality:
-      // The unit sends "+CSQ" lines of its own accord too.
+      // The unit sends "+CSQ" lines of its own accord too: only the first
+      // after an "AT+CSQ" may be its answer. Every later one counted, a unit
+      // that sends its signal unasked would keep an "AT+CSQ" whose answer
+      // was lost waiting for ever, and every command behind it.
       for (const AwaitedCommand& command : state_.Awaited.waiting()) {
-        if (command.text == kAskSignal) return true;
+        if (command.mark >= state_.LineFirstByte) break;
+        if (command.text == kAskSignal && !command.informed) return true;
       }
       return false;
     case AnswerKind::kOutOfPlace: return false;

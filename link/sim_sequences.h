@@ -58,6 +58,10 @@ class SimSequences {
   // read got none).
   virtual void PhonebookReadEnded() = 0;
   virtual void SmsListEnded() = 0;
+  // Whether the "OK" of command `id` is what the running sequence's step
+  // waits for: the answer to a supervision question sent meanwhile does not
+  // move it on (its steps would run one ahead of their answers).
+  virtual bool MovesOn(std::uint64_t id) const = 0;
 };
 
 // Does nothing: the link without the SIM sequences (and a base for tests).
@@ -80,6 +84,7 @@ class NoSimSequences : public SimSequences {
   void CommandAnsweredLate(const AwaitedCommand&, std::string_view) override {}
   void PhonebookReadEnded() override {}
   void SmsListEnded() override {}
+  bool MovesOn(std::uint64_t) const override { return true; }
 };
 
 }  // namespace vardolin

@@ -151,6 +151,12 @@ std::optional<SimOperations::StepRef> SimOperations::FindStep(std::uint64_t id) 
   return std::nullopt;
 }
 
+bool SimOperations::MovesOn(std::uint64_t id) const {
+  // Without a step of its own on the line (none went out: no port), any
+  // answer moves the sequence on, as it always did.
+  return !run_ || run_->current == 0 || id == run_->current;
+}
+
 void SimOperations::CommandAnswered(const AwaitedCommand& command) {
   const std::optional<StepRef> step = FindStep(command.id);
   // A slot counts as answered at its storage answer ("+CMGW"); its "OK"

@@ -82,6 +82,7 @@ class SimOperations : public SimSequences {
   void CommandAnsweredLate(const AwaitedCommand& command, std::string_view result) override;
   void PhonebookReadEnded() override;
   void SmsListEnded() override;
+  bool MovesOn(std::uint64_t id) const override;
 
   // One second has passed (the window's timer). A sequence that has not
   // moved for kStallTicks says what it waits for.

@@ -102,7 +102,8 @@ TEST(AwaitedCommands, AnInformationAnswerShowsTheCommandsBeforeItLost) {
 // A question always gets its information answer before its "OK": an "OK"
 // without it belongs to the command sent behind the question, which was lost.
 TEST(AwaitedCommands, AnOkWithoutTheQuestionsInformationAnswersTheNextCommand) {
-  for (const char* question : {"AT+CREG?", "AT+CSQ", "AT+COPS?", "AT+CSCA?", "AT+CMGW=+420601"}) {
+  for (const char* question : {"AT+CREG?", "AT+CSQ", "AT+COPS?", "AT+CSCA?", "AT+CAMM?",
+                               "AT+CMGW=+420601"}) {
     Line line;
     line.Send(question);
     line.Send("AT^SPBD=SM");
@@ -133,9 +134,9 @@ TEST(AwaitedCommands, AnOkWithoutTheQuestionsInformationAnswersTheNextCommand) {
   EXPECT_TRUE(kept.lost.empty());
   // A command with no information answer of its own keeps its "OK".
   Line plain;
-  plain.Send("AT+CAMM?");
+  plain.Send("AT+CPBW=,112,,\"MASTER1\"");
   plain.Send("AT");
-  EXPECT_EQ(plain.Result().command.text, "AT+CAMM?");
+  EXPECT_EQ(plain.Result().command.text, "AT+CPBW=,112,,\"MASTER1\"");
 }
 
 TEST(AwaitedCommands, LinesThatAnyCommandMayGetShowNothing) {

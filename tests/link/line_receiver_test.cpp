@@ -124,26 +124,32 @@ TEST(LineReceiver, PromptNobodyWaitsForGetsNoReply) {
   EXPECT_EQ(h.log.lines.back(), "> hello");
 }
 
-TEST(LineReceiver, ConversionErrorEndsTheEventAndKeepsTheUnreadBytes) {
+TEST(LineReceiver, ConversionErrorEndsTheEventDropsTheLineAndKeepsTheUnreadBytes) {
   Harness h;
   h.state.SignalLevel = 5;
   h.Awaiting("AT+CSQ");
   h.Feed("+CSQ: x,99\rOK\r");
   ASSERT_EQ(h.errors.size(), 1u);
   EXPECT_EQ(h.errors[0], "'x' is not a valid integer value");
-  // The failed line was logged, RxLine keeps what the operation left of it,
-  // and "OK\r" waits unread in the port.
+  // The failed line was logged and dropped; "OK\r" waits unread in the port.
   EXPECT_EQ(h.log.lines, (std::vector<std::string>{"+CSQ: x,99"}));
-  EXPECT_EQ(h.state.RxLine, " x,99");
+  EXPECT_TRUE(h.state.RxLine.empty());
   EXPECT_EQ(h.port.rx.size(), 3u);
   EXPECT_EQ(h.state.SignalLevel, 5);
   EXPECT_FALSE(h.state.DeviceReady);
-  // The next event goes on: the waiting bytes are appended to the remains.
+  // The next event goes on with a line of its own: the "OK" answers the
+  // question, not the remains of the failed line.
   h.Announce();
-  EXPECT_EQ(h.log.lines.back(), " x,99OK");
+  EXPECT_EQ(h.log.lines.back(), "OK");
   EXPECT_TRUE(h.state.RxLine.empty());
+  EXPECT_TRUE(h.state.DeviceReady);
+  // A second garbled line in a row takes nothing after it with it.
   h.Awaiting("AT+CSQ");
-  h.Feed("OK\r");
+  h.Feed("+CSQ: +CSQ\r+CSQ: +CSQ\r");
+  h.Announce();
+  EXPECT_EQ(h.errors.size(), 3u);
+  h.Feed("+CSQ: 17,99\rOK\r");
+  EXPECT_EQ(h.state.SignalLevel, 17);
   EXPECT_TRUE(h.state.DeviceReady);
 }
 
