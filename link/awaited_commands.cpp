@@ -1,5 +1,7 @@
 #include "link/awaited_commands.h"
 
+#include <iterator>
+
 namespace vardolin {
 
 namespace {
@@ -54,6 +56,40 @@ std::uint64_t AwaitedCommands::Sent(std::string_view text, std::uint64_t mark,
   command.mark = mark;
   waiting_.push_back(command);
   return command.id;
+}
+
+std::uint64_t AwaitedCommands::Hold(std::string_view text, bool busy,
+                                    std::vector<AwaitedCommand>& lost) {
+  // The timer and the answers ask the same questions again and again; one
+  // of each in the queue is enough.
+  if (AlwaysInformed(text) && text.substr(0, 8) != "AT+CMGW=") {
+    for (const AwaitedCommand& held : held_) {
+      if (held.text == text) return held.id;
+    }
+  }
+  if (!held_.empty() && size() >= kMax) {
+    lost.push_back(std::move(held_.front()));
+    held_.pop_front();
+  }
+  AwaitedCommand command;
+  command.id = next_id_++;
+  command.text = std::string(text);
+  command.busy = busy;
+  held_.push_back(command);
+  return command.id;
+}
+
+std::optional<AwaitedCommand> AwaitedCommands::TakeHeld() {
+  if (!waiting_.empty() || held_.empty()) return std::nullopt;
+  AwaitedCommand next = std::move(held_.front());
+  held_.pop_front();
+  return next;
+}
+
+void AwaitedCommands::SentHeld(AwaitedCommand command, std::uint64_t mark) {
+  command.mark = mark;
+  command.quiet_ticks = 0;
+  waiting_.push_back(std::move(command));
 }
 
 Attribution AwaitedCommands::TakeResult(std::uint64_t first_byte, bool ok) {
@@ -140,13 +176,25 @@ std::vector<AwaitedCommand> AwaitedCommands::Tick(bool heard) {
   return expired;
 }
 
+std::vector<AwaitedCommand> AwaitedCommands::GiveUp() {
+  std::vector<AwaitedCommand> given_up(std::make_move_iterator(waiting_.begin()),
+                                       std::make_move_iterator(waiting_.end()));
+  waiting_.clear();
+  if (!given_up.empty()) expired_ = given_up.back();
+  return given_up;
+}
+
 void AwaitedCommands::Clear() {
   waiting_.clear();
+  held_.clear();
   expired_.reset();
 }
 
 bool AwaitedCommands::Waits(std::uint64_t id) const {
   for (const AwaitedCommand& command : waiting_) {
+    if (command.id == id) return true;
+  }
+  for (const AwaitedCommand& command : held_) {
     if (command.id == id) return true;
   }
   return false;

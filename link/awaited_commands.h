@@ -36,10 +36,18 @@
 //    SIM) takes about a second; a result that comes later all the same is
 //    taken as late by rule 2.
 //
+// 5. One command at a time: a command decided while another waits for its
+//    result is held, in order, and goes out when nothing waits any more
+//    (its result came, or it was lost). A result then can only be the
+//    answer of the one command on the line, or a late or doubled one, which
+//    rule 2 tells by its first byte. A supervision question already held is
+//    not held twice: the one held answers both.
+//
 // A lost command costs that command: the owner of its step is told (no
 // answer from the unit) and goes on or stops as after a refusal. On a clean
-// line every result answers the oldest waiting command and nothing expires,
-// so the unit receives exactly what it receives without the rule.
+// line every result answers the command on the line and nothing expires, so
+// the unit receives the same commands in the same order, each once it has
+// answered the one before.
 //
 // Plain C++: the line receiver counts the bytes it reads, the paced sender
 // marks each command, the dispatcher asks here what a line answers.
@@ -61,6 +69,7 @@ struct AwaitedCommand {
   std::uint64_t mark = 0;  // bytes the unit had sent when it went out
   int quiet_ticks = 0;     // whole ticks without an answer from the unit since
   bool informed = false;   // its information answer has come
+  bool busy = false;       // held: the link is marked busy when it goes out
   friend bool operator==(const AwaitedCommand&, const AwaitedCommand&) = default;
 };
 
@@ -91,6 +100,19 @@ class AwaitedCommands {
   std::uint64_t Sent(std::string_view text, std::uint64_t mark,
                      std::vector<AwaitedCommand>& lost);
 
+  // Rule 5: a command decided while another is on the line or held waits
+  // here. Returns its id (a supervision question already held: that one's), and
+  // in `lost` a held command pushed out past kMax (it never went out).
+  // `busy`: its row marks the link busy when it goes out.
+  std::uint64_t Hold(std::string_view text, bool busy, std::vector<AwaitedCommand>& lost);
+  // Whether a command must be held now rather than sent.
+  bool MustHold() const { return !waiting_.empty() || !held_.empty(); }
+  // The next held command, once nothing is on the line; it is then sent and
+  // given to Sent() with its id.
+  std::optional<AwaitedCommand> TakeHeld();
+  // The held command `command` went out; `mark` as for Sent().
+  void SentHeld(AwaitedCommand command, std::uint64_t mark);
+
   // Rule 2, for a final result ("OK" when `ok`, else an error result) whose
   // first byte was the unit's byte number `first_byte` (counted from 1).
   Attribution TakeResult(std::uint64_t first_byte, bool ok);
@@ -106,14 +128,25 @@ class AwaitedCommands {
   // expired, oldest first.
   std::vector<AwaitedCommand> Tick(bool heard);
 
+  // Gives up every command on the line at once (the technician ended what
+  // waited for them); the last becomes the one a late result may claim.
+  // Returns them, oldest first.
+  std::vector<AwaitedCommand> GiveUp();
+
   // Forgets everything (the device was lost).
   void Clear();
 
-  bool empty() const { return waiting_.empty(); }
-  std::size_t size() const { return waiting_.size(); }
-  // The oldest waiting command; only when not empty().
-  const AwaitedCommand& front() const { return waiting_.front(); }
+  // Nothing on the line and nothing held.
+  bool empty() const { return waiting_.empty() && held_.empty(); }
+  std::size_t size() const { return waiting_.size() + held_.size(); }
+  // The oldest command on the line, else the oldest held; only when not
+  // empty().
+  const AwaitedCommand& front() const {
+    return waiting_.empty() ? held_.front() : waiting_.front();
+  }
+  // The commands on the line, oldest first.
   const std::deque<AwaitedCommand>& waiting() const { return waiting_; }
+  const std::deque<AwaitedCommand>& held() const { return held_; }
   bool Waits(std::uint64_t id) const;
 
   // The command whose text an information answer `line` shows it answers,
@@ -127,6 +160,7 @@ class AwaitedCommands {
                                          std::uint64_t first_byte);
 
   std::deque<AwaitedCommand> waiting_;
+  std::deque<AwaitedCommand> held_;
   // The command that expired last, until a late result claims it or a
   // newer command expires.
   std::optional<AwaitedCommand> expired_;

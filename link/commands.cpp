@@ -22,7 +22,7 @@ std::uint64_t PacedSender::Send(Command command, std::string_view text) {
     bytes += prompt_reply ? std::string(1, kCtrlZ) : std::string(kLineEnd);
     // The text at the prompt belongs to its "AT+CMGW=", which has its own
     // final result.
-    id = Put(bytes, !prompt_reply);
+    id = Put(bytes, !prompt_reply, row.marks_busy);
   }
   if (row.marks_busy) state_.DeviceReady = false;
   return id;
@@ -31,32 +31,64 @@ std::uint64_t PacedSender::Send(Command command, std::string_view text) {
 std::uint64_t PacedSender::SendDirect(std::string_view text) {
   std::string bytes(text);
   bytes += kLineEnd;
-  return Put(bytes, true);
+  return Put(bytes, true, false);
 }
 
-std::uint64_t PacedSender::Put(const std::string& bytes, bool awaits_result) {
+std::uint64_t PacedSender::Put(const std::string& bytes, bool awaits_result, bool marks_busy) {
   // While the device is gone nothing goes out, nothing is logged and
   // nothing waits for an answer.
   if (port_.IsLost()) return 0;
-  // What the unit had sent before this command left: the bytes read and
-  // those still waiting. Taken before the send, so that no answer to it can
-  // be counted in.
+  std::vector<AwaitedCommand> lost;
+  std::uint64_t id = 0;
+  const std::string_view text = std::string_view(bytes).substr(0, bytes.size() - kLineEnd.size());
+  // What was held goes first, in order.
+  if (awaits_result && state_.Awaited.waiting().empty()) SendHeld();
+  if (awaits_result && state_.Awaited.MustHold()) {
+    // Another command is on the line: this one goes out once it has its
+    // result (or is lost), so that no result can be taken for the other's.
+    id = state_.Awaited.Hold(text, marks_busy, lost);
+  } else {
+    // What the unit had sent before this command left: the bytes read and
+    // those still waiting. Taken before the send, so that no answer to it
+    // can be counted in.
+    const std::uint64_t mark = state_.ReceivedBytes + port_.BytesWaiting();
+    Transmit(bytes);
+    if (awaits_result) id = state_.Awaited.Sent(text, mark, lost);
+  }
+  if (on_lost_) {
+    for (const AwaitedCommand& command : lost) on_lost_(command);
+  }
+  return id;
+}
+
+bool PacedSender::SendHeld() {
+  if (port_.IsLost()) return false;
+  std::optional<AwaitedCommand> next = state_.Awaited.TakeHeld();
+  if (!next) return false;
   const std::uint64_t mark = state_.ReceivedBytes + port_.BytesWaiting();
+  const std::string bytes = next->text + std::string(kLineEnd);
+  // The answer before it may have freed the link; this one holds it again.
+  if (next->busy) state_.DeviceReady = false;
+  // On the line before it goes out: should the send fail, it is given up
+  // as any unanswered command is.
+  state_.Awaited.SentHeld(std::move(*next), mark);
+  Transmit(bytes);
+  return true;
+}
+
+void PacedSender::GiveUpWaiting() {
+  for (const AwaitedCommand& command : state_.Awaited.GiveUp()) {
+    if (on_lost_) on_lost_(command);
+  }
+  SendHeld();
+}
+
+void PacedSender::Transmit(const std::string& bytes) {
   port_.PutString(bytes);
   last_sent_ = bytes;
-  std::uint64_t id = 0;
-  if (awaits_result) {
-    std::vector<AwaitedCommand> lost;
-    id = state_.Awaited.Sent(std::string_view(bytes).substr(0, bytes.size() - kLineEnd.size()),
-                             mark, lost);
-    if (on_lost_) {
-      for (const AwaitedCommand& command : lost) on_lost_(command);
-    }
-  }
   // Logged once the port took it: a send that failed to open the port went
   // nowhere.
   log_.AppendSentCommand(bytes);
-  return id;
 }
 
 }  // namespace vardolin

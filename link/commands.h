@@ -105,6 +105,13 @@ class PacedSender {
   // (0: nothing went out).
   std::uint64_t SendDirect(std::string_view text);
 
+  // Sends the next held command once nothing waits on the line (called
+  // after each answer and each tick). Returns whether one went out.
+  bool SendHeld();
+  // Gives up the commands on the line without waiting for their results
+  // (each is told to OnLost) and sends the next held one.
+  void GiveUpWaiting();
+
   void Sleep(int milliseconds) { pause_.Sleep(milliseconds); }
   SerialPort& port() { return port_; }
 
@@ -117,7 +124,8 @@ class PacedSender {
   void OnLost(std::function<void(const AwaitedCommand&)> lost) { on_lost_ = std::move(lost); }
 
  private:
-  std::uint64_t Put(const std::string& bytes, bool awaits_result);
+  std::uint64_t Put(const std::string& bytes, bool awaits_result, bool marks_busy);
+  void Transmit(const std::string& bytes);
 
   LinkState& state_;
   SerialPort& port_;

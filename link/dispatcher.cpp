@@ -64,6 +64,8 @@ void Dispatcher::DispatchLine() {
     case AnswerKind::kOutOfPlace:
     case AnswerKind::kNone: break;
   }
+  // The line may have freed it: the next held command goes out.
+  sender_.SendHeld();
 }
 
 bool Dispatcher::IsEcho() const {
@@ -252,6 +254,7 @@ void Dispatcher::Tick() {
   answer_lines_at_tick_ = answer_lines_;
   received_at_tick_ = state_.ReceivedBytes;
   Lost(state_.Awaited.Tick(heard));
+  sender_.SendHeld();
 }
 
 void Dispatcher::Ended(const AwaitedCommand& command, std::string_view result, bool late) {

@@ -68,6 +68,9 @@ void SimOperations::EndStalledWritePhase(const char* by) {
   state_.SmsPromptAwaited = false;
   state_.SmsStoreAwaited = false;
   AbandonSequence(Fill(Translate("Report", "stopped by %1"), {by}));
+  // The write the unit never answered holds nothing up any more: what the
+  // button sends goes out at once.
+  sender_.GiveUpWaiting();
 }
 
 void SimOperations::ButtonLoadSMSClick() {

@@ -3,6 +3,8 @@
 // ports that cannot be opened at the chooser.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -78,16 +80,22 @@ TEST(IntegrationFaults, SilentUnitGreysTheButtonsAndIsOnlyAskedForItsRegistratio
   SilentUnit rig;
   std::string asked;
   std::vector<int> ticks_with_question;
+  // The bar starts empty: the silence cycle runs from the first tick. Its
+  // question goes out at tick 9 of each cycle; the one asked at tick 10
+  // waits behind it (that of tick 11 is the same question, held once) and
+  // goes out when the first has been given up, four quiet ticks on.
+  const std::vector<int> expected_ticks{9, 13, 20, 24, 31};
   for (int tick = 1; tick <= 33; ++tick) {
     rig.form->Timer1Timer();
-    const std::string got = rig.unit.Read(10, tick % 11 >= 9 || tick % 11 == 0 ? 2000 : 30);
+    const bool expected_now = std::find(expected_ticks.begin(), expected_ticks.end(), tick) !=
+                              expected_ticks.end();
+    const std::string got = rig.unit.Read(10, expected_now ? 2000 : 30);
     if (!got.empty()) ticks_with_question.push_back(tick);
     asked += got;
   }
-  // The bar starts empty: the silence cycle runs from the first tick.
-  EXPECT_EQ(ticks_with_question, (std::vector<int>{9, 10, 11, 20, 21, 22, 31, 32, 33}));
+  EXPECT_EQ(ticks_with_question, expected_ticks);
   std::string expected;
-  for (int i = 0; i < 9; ++i) expected += "AT+CREG?\r\n";
+  for (std::size_t i = 0; i < expected_ticks.size(); ++i) expected += "AT+CREG?\r\n";
   EXPECT_EQ(asked, expected);
   for (const char* b : {"LoadPHONE", "SavePhone", "ButtonDeletePhone", "ButtonLoadSMS",
                         "ButtonSaveSMS", "ButtonDeleteSMS"}) {

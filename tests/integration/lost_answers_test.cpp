@@ -39,15 +39,25 @@ void AskRegistration(UnitRig& rig) {
   rig.form().Timer1Timer();
 }
 
+// Ticks, with the unit answering nothing, until a command it never
+// answered has been given up and what was held behind it has gone out.
+void TickUntilGivenUp(UnitRig& rig) {
+  for (int tick = 0; tick < AwaitedCommands::kQuietTicks + 2; ++tick) {
+    UnitRig::WaitFor([] { return false; }, 50);  // what the unit sends comes in
+    rig.form().Timer1Timer();
+  }
+}
+
 // A lost "AT+CREG?" (Moni checked), then Save PBook with the third write
 // refused: within 10 s of the closing read a report names MASTER3, and
 // nothing else.
 TEST(IntegrationLostAnswers, ALostQuestionLeavesTheRefusalWithItsOwnWrite) {
   UnitRig rig(CardWith({}), {"--lose-on", "AT+CREG?@1", "--error-on", "AT+CPBW@3"});
   AskRegistration(rig);
-  // The bar is empty and the buttons grey: the next tick asks again, and
-  // that answer refills it.
+  // The bar is empty and the buttons grey: the next tick asks again, once
+  // the first question is given up, and that answer refills it.
   AskRegistration(rig);
+  TickUntilGivenUp(rig);
   ASSERT_TRUE(UnitRig::WaitFor([&] { return rig.Get<QAbstractButton>("SavePhone")->isEnabled() &&
                                             rig.state().DeviceReady; }));
   Type(rig);
@@ -68,7 +78,9 @@ TEST(IntegrationLostAnswers, ALostQuestionLeavesTwoCleanSavesClean) {
   UnitRig rig(CardWith({}), {"--lose-on", "AT+COPS?@1", "--csq-every", "1"});
   rig.Get<QCheckBox>("Moni")->setChecked(false);
   // The unit's first signal line asks for the operator, which is lost; the
-  // next asks again and is answered.
+  // next asks again, once the first is given up, and is answered.
+  ASSERT_TRUE(UnitRig::WaitFor([&] { return !rig.state().Awaited.held().empty(); }));
+  TickUntilGivenUp(rig);
   ASSERT_TRUE(UnitRig::WaitFor([&] {
     return !rig.state().OperatorName.empty() && rig.state().Awaited.empty() &&
            rig.state().DeviceReady;
@@ -94,6 +106,7 @@ TEST(IntegrationLostAnswers, AListingAfterALostAnswerHoldsTheListingAlone) {
   UnitRig rig(CardWith({}, messages), {"--lose-on", "AT+CREG?@1"});
   AskRegistration(rig);
   AskRegistration(rig);
+  TickUntilGivenUp(rig);
   ASSERT_TRUE(UnitRig::WaitFor([&] {
     return rig.Get<QAbstractButton>("ButtonLoadSMS")->isEnabled() && rig.state().DeviceReady;
   }));

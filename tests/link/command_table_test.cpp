@@ -62,6 +62,14 @@ TEST(CommandTable, EachRowsPausePortTestAndBusyMark) {
       h.Awaiting();
       h.Arrived(row.line);
       h.link.dispatcher().DispatchLine();
+      // An information line comes before the final result of the command
+      // it answers: what it decides goes out once that result has come.
+      if (!h.state.Awaited.held().empty()) {
+        EXPECT_STRNE(row.line, "OK") << row.what;
+        h.Arrived("OK");
+        h.link.dispatcher().DispatchLine();
+        EXPECT_TRUE(h.state.Awaited.held().empty()) << row.what;
+      }
       Transcript expected = row.with_port;
       if (port == 0 && !row.sends_without_port) expected.pop_back();
       EXPECT_EQ(h.transcript, expected) << row.what << " port " << port;

@@ -29,7 +29,12 @@ Outcome RunEvents(const std::vector<std::string>& events) {
   h.state.DeviceReady = false;
   h.state.PhonebookReading = true;  // the "+CPBR" lines answer a read
   for (const std::string& e : events) h.Feed(e);
-  return {h.log.lines, h.Sent(), h.phonebook.tree};
+  // What was decided: sent, or held behind a command that still waits (fed
+  // all at once, the answers arrive before the commands they would answer
+  // went out).
+  std::vector<std::string> decided = h.Sent();
+  for (const AwaitedCommand& held : h.state.Awaited.held()) decided.push_back(held.text + "\r\n");
+  return {h.log.lines, decided, h.phonebook.tree};
 }
 
 TEST(LineReceiver, SameLinesWhetherWholeByteByByteOrSplitAtRandom) {

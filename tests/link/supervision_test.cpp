@@ -11,6 +11,11 @@ namespace {
 struct Supervised : Harness {
   Supervised() { state.CentreQueried = true; }
   void Tick() { link.supervision().Timer1Timer(); }
+  // The whole tick: the timer, then what has waited too long is given up.
+  void FullTick() {
+    link.supervision().Timer1Timer();
+    link.dispatcher().Tick();
+  }
   int CregSent() const {
     int n = 0;
     for (const auto& s : Sent()) n += s == "AT+CREG?\r\n";
@@ -33,23 +38,31 @@ TEST(Supervision, HealthyUnitIsAskedEvery35Ticks) {
   EXPECT_EQ(h.supervision.synchro, 27);
   EXPECT_TRUE(h.supervision.buttons_enabled);
   EXPECT_EQ(h.state.StallTicks, 0);
+  // The signal is asked once the registration question has its "OK".
+  ASSERT_EQ(h.state.Awaited.held().size(), 1u);
+  EXPECT_EQ(h.state.Awaited.held().front().text, "AT+CSQ");
+  EXPECT_EQ(h.transcript.back(), "pause 100");
+  h.Ok();
   EXPECT_EQ(h.transcript.back(), "send AT+CSQ\r\n");
   EXPECT_FALSE(h.state.DeviceReady);
 }
 
-TEST(Supervision, SilentUnitGetsThreeQuestionsEvery11Ticks) {
+TEST(Supervision, SilentUnitIsAskedOneQuestionAtATimeEvery11Ticks) {
   Supervised h;
   h.state.OperatorName = "x";
   std::vector<int> asked;
   for (int tick = 1; tick <= 33; ++tick) {
     const int before = h.CregSent();
-    h.Tick();
+    h.FullTick();
     if (h.CregSent() > before) asked.push_back(tick);
     if (tick == 11) {
       EXPECT_TRUE(h.state.OperatorName.empty());
     }
   }
-  EXPECT_EQ(asked, (std::vector<int>{9, 10, 11, 20, 21, 22, 31, 32, 33}));
+  // The first question of each silence cycle goes out; the next waits
+  // behind it (the one after that is the same question: not held twice)
+  // and goes once the first has been given up, four quiet ticks on.
+  EXPECT_EQ(asked, (std::vector<int>{9, 13, 20, 24, 31}));
   // Nothing but the questions, sent at once without a pause.
   for (const auto& e : h.transcript) EXPECT_EQ(e, "send AT+CREG?\r\n");
 }
@@ -120,7 +133,11 @@ TEST(Supervision, UnsolicitedSignalLinesKeepTheLinkAliveWithoutMoni) {
   EXPECT_EQ(h.supervision.synchro, 27);
   EXPECT_TRUE(h.supervision.buttons_enabled);
   EXPECT_EQ(h.Sent(), (std::vector<std::string>{"AT+COPS?\r\n"}));
+  h.Ok();
   h.Answer("+COPS: 0,0,\"Net\"");
+  h.Ok();
+  h.Answer("+CAMM: \"000000\"");
+  h.Ok();
   h.Forget();
   h.Answer("+CSQ: 23,99");
   EXPECT_TRUE(h.transcript.empty());  // operator held: nothing asked

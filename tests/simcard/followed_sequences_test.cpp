@@ -88,17 +88,23 @@ TEST(FollowedSequences, ARefusedWriteIsReportedWithTheUnitsOwnErrorAndTheNextFol
   }
 }
 
-// A supervision question that cuts into the save gets its "OK" counted as
-// a step, as every "OK" moves the sequence; the refusal is still told by
-// the command the unit refused.
+// A supervision question asked during the save waits for the purge's
+// result and goes out before the first write; its "OK" moves nothing on, and
+// the refusal is told by the command the unit refused.
 TEST(FollowedSequences, ARefusalIsTheRefusedCommandsWhenAQuestionCutsIn) {
   Rig h({ModuleHarness::Fault(Action::kError, "AT+CPBW", 3)});
   h.FillEntries();
   h.sim.SavePhoneClick();
   h.state.StallTicks = 9;  // the synchro bar has been empty for a while
-  h.engine.Tick();         // "AT+CREG?" goes out behind the purge
-  ASSERT_EQ(h.Sent().back(), "AT+CREG?\r\n");
+  h.engine.Tick();         // "AT+CREG?" waits behind the purge
+  ASSERT_EQ(h.Sent().back(), "AT^SPBD=SM\r\n");
+  ASSERT_EQ(h.state.Awaited.held().size(), 1u);
   h.Pump();
+  // It went out right after the purge's result.
+  const std::vector<std::string> sent = h.Sent();
+  const auto purge = std::find(sent.begin(), sent.end(), "AT^SPBD=SM\r\n");
+  ASSERT_TRUE(purge != sent.end() && purge + 1 != sent.end());
+  EXPECT_EQ(*(purge + 1), "AT+CREG?\r\n");
   const SequenceReport& report = h.OnlyReport();
   for (int step = 1; step <= 17; ++step) {
     EXPECT_EQ(report.items[step - 1].outcome, step == 3 ? Outcome::kRefused : Outcome::kDone)

@@ -69,6 +69,10 @@ TEST(LostAnswers, ALostQuestionLeavesTheRefusalWithItsOwnCommand) {
   h.FillEntries();
   h.sim.SavePhoneClick();
   h.Pump();
+  // The purge waits for the question to be given up; nothing went after it.
+  EXPECT_TRUE(h.sequences.reports.empty());
+  EXPECT_EQ(h.Sent().back(), "AT+CREG?\r\n");
+  h.QuietTicks(kSilence);
   ASSERT_EQ(h.sequences.reports.size(), 1u);
   const SequenceReport& report = h.sequences.reports.front();
   EXPECT_FALSE(report.interrupted);
@@ -87,10 +91,12 @@ TEST(LostAnswers, ALostQuestionDoesNotTurnTwoCleanSavesIntoAnInterruptedOne) {
   h.Pump();
   ASSERT_EQ(h.lost, std::vector<std::string>{"AT+COPS?\r\n"});
   EXPECT_FALSE(h.state.DeviceReady);
-  // The next signal line asks again; that answer shows the first question
-  // lost, and its "OK" frees the link.
+  // The next signal line asks again, behind the first question; once that
+  // is given up the second goes out, and its "OK" frees the link.
   h.Answer("+CSQ: 20,99");
   h.Pump();
+  EXPECT_FALSE(h.state.DeviceReady);
+  h.QuietTicks(kSilence);
   EXPECT_TRUE(h.state.DeviceReady);
   EXPECT_EQ(h.supervision.operator_panel, "Operator: \"Kestrune Net\"");
   h.FillEntries();
@@ -113,7 +119,8 @@ TEST(LostAnswers, AListingAfterALostAnswerHoldsTheListingAndNothingElse) {
   h.AskRegistration();
   h.sim.ButtonLoadSMSClick();
   h.Pump();
-  h.AskRegistration();  // the next question is answered and goes nowhere else
+  h.QuietTicks(kSilence);  // the listing goes out once the question is given up
+  h.AskRegistration();     // the next question is answered and goes nowhere else
   EXPECT_EQ(h.sms.memo,
             " 1,\"STO UNSENT\",\"+420601000001\",,\" Lift one\"\r\n"
             " 2,\"STO UNSENT\",\"+420601000002\",,\" Lift two\"\r\n");
@@ -253,6 +260,9 @@ TEST(LostAnswers, ALostEntryDeletionIsNoAnswerAndTheReadStillFreesTheLink) {
   h.phonebook.selected = 0;
   h.sim.ButtonDeletePhoneClick();
   h.Pump();
+  // The read waits for the deletion to be given up.
+  EXPECT_TRUE(h.sequences.reports.empty());
+  h.QuietTicks(kSilence);
   ASSERT_EQ(h.sequences.reports.size(), 1u);
   const ItemResult& item = h.sequences.reports.front().items.front();
   EXPECT_EQ(item.outcome, Outcome::kNoAnswer);

@@ -249,7 +249,14 @@ TEST(SavePBook, WaitsForTheSmsWritePhaseAndEndsAStalledOne) {
   }
   h.Forget();
   h.sim.SavePhoneClick();
-  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT^SPBD=SM\r\n"});
+  // The write the unit never answered is given up; the question the timer
+  // asked meanwhile goes first, and the purge behind it.
+  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT+CREG?\r\n"});
+  ASSERT_EQ(h.state.Awaited.held().size(), 1u);
+  EXPECT_EQ(h.state.Awaited.held().front().text, "AT^SPBD=SM");
+  h.Answer("+CREG: 0,1");
+  h.Ok();
+  EXPECT_EQ(h.Sent(), (std::vector<std::string>{"AT+CREG?\r\n", "AT^SPBD=SM\r\n"}));
   EXPECT_FALSE(h.state.SmsWritePending);
   ASSERT_EQ(h.sequences.reports.size(), 1u);
   EXPECT_TRUE(h.sequences.reports.front().interrupted);
@@ -263,11 +270,13 @@ TEST(DeletePNum, DeletesThenReadsAndOnlyTheReadsOkFreesTheLink) {
   h.phonebook.tree = {"3:MASTER2[112]", "4:TEST1[5]"};
   h.phonebook.selected = 0;
   h.sim.ButtonDeletePhoneClick();
-  EXPECT_EQ(h.transcript,
-            (Transcript{"send AT+CPBW=3\r\n", "pause 200", "send AT+CPBR=1,100\r\n"}));
+  // The read waits for the deletion's result.
+  EXPECT_EQ(h.transcript, (Transcript{"send AT+CPBW=3\r\n", "pause 200"}));
   EXPECT_TRUE(h.phonebook.tree.empty());
   EXPECT_EQ(h.phonebook.entries[1], "");
   h.Ok();  // the deletion's OK
+  EXPECT_EQ(h.transcript,
+            (Transcript{"send AT+CPBW=3\r\n", "pause 200", "send AT+CPBR=1,100\r\n"}));
   EXPECT_FALSE(h.state.DeviceReady);
   h.Answer("+CPBR: 4,\"5\",129,\"TEST1\"");
   EXPECT_EQ(h.phonebook.entries[9], "5");
@@ -318,7 +327,9 @@ TEST(DeletePNum, NeedsASelectedNodeAndAPortButNotAFreeLink) {
   h.port.com_number = 1;
   h.state.DeviceReady = false;
   h.sim.ButtonDeletePhoneClick();
-  EXPECT_EQ(h.Sent().size(), 2u);
+  // The deletion, and the read held behind it.
+  EXPECT_EQ(h.Sent().size(), 1u);
+  EXPECT_EQ(h.state.Awaited.held().size(), 1u);
 }
 
 TEST(DeletePNum, RefusedWhileThePhonebookWriteRuns) {

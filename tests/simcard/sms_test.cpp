@@ -222,10 +222,9 @@ TEST(SaveSMSs, SixDeletionsSixWritesThenTheList) {
   EXPECT_EQ(h.sms.recipients[1], "");  // emptied for the list to refill
 }
 
-// The closing list of Save SMSs goes out before the last message's "OK"
-// comes, and that "OK" frees the link while the list still answers. A
-// sequence started then would be moved on by the list's own "OK": the
-// buttons wait for the list to end.
+// The closing list of Save SMSs goes out at the last message's "OK" and
+// holds the link until it has ended: a sequence started meanwhile would mix
+// its answers with the list's. The buttons wait for the list to end.
 TEST(SmsButtons, WaitForAListingThatIsStillAnswering) {
   Sms h;
   h.FillSlots();
@@ -237,7 +236,6 @@ TEST(SmsButtons, WaitForAListingThatIsStillAnswering) {
     h.Ok();
   }
   ASSERT_TRUE(h.state.SmsListPending);
-  ASSERT_TRUE(h.state.DeviceReady);
   h.Forget();
   h.sim.ButtonDeleteSMSClick();
   h.sim.ButtonSaveSMSClick();
@@ -324,6 +322,9 @@ TEST(SaveSMSs, ASlotStoredElsewhereEndsTheWritePhase) {
     h.Feed("\r\n> ");
     h.Forget();
     h.Answer(c.answer);
+    // What the stored index decides goes out at the write's "OK".
+    EXPECT_TRUE(h.Sent().empty()) << c.answer;
+    h.Ok();
     EXPECT_EQ(h.Sent(), std::vector<std::string>{c.sent}) << c.answer;
     EXPECT_TRUE(h.errors.empty()) << c.answer;
     if (std::string(c.sent) == "AT+CSDH=1\r\n" && c.slot != 6) {

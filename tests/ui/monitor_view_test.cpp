@@ -288,6 +288,9 @@ TEST_F(ui_MonitorView, ShowsOneRowPerReceivedLineAndNothingElseByDefault) {
   form->engine().sender().SendDirect(kEchoOff);
   form->AppendMonitorLine("");
   form->AppendMonitorLine("OK");
+  // The lines reach the log, not the dispatcher: the echo-off is forgotten
+  // by hand, so that the question goes out rather than wait behind it.
+  state.Awaited.Clear();
   form->engine().sender().SendDirect(kAskSignal);
   form->AppendMonitorLine("");
   form->AppendMonitorLine("+CSQ: 21,99 \xB0");

@@ -365,7 +365,8 @@ TEST_F(ui_Event, DeviceButtonsStartTheirSequences) {
   const ButtonCase cases[] = {
       {"LoadPHONE", {"send AT+CPBR=1,100\r\n"}, false},
       {"SavePhone", {"send AT^SPBD=SM\r\n"}, false},
-      {"ButtonDeletePhone", {"send AT+CPBW=3\r\n", "pause 200", "send AT+CPBR=1,100\r\n"}, false},
+      // The read waits for the deletion's result.
+      {"ButtonDeletePhone", {"send AT+CPBW=3\r\n", "pause 200"}, false},
       {"ButtonLoadSMS", {"send AT+CSDH=1\r\n"}, false},
       {"ButtonSaveSMS", {"send AT+CMGD=1\r\n"}, true},
       {"ButtonDeleteSMS", {"send AT+CMGD=1\r\n"}, false},
