@@ -504,6 +504,7 @@ struct Followed {
   SequenceKind kind = SequenceKind::kSavePhonebook;
   std::string step;
   int step_number = 0;
+  std::vector<std::string> steps_shown;  // every step shown, in order
   // While it ran, the engine took a final result for another command's, gave
   // up a command the unit answered, or moved the sequence on at the answer
   // to a supervision question (see `strict`).
@@ -531,8 +532,14 @@ struct Rig {
 
   bool in_click = false;
   std::vector<Sent> sent;
-  std::uint64_t ids = 0;  // the last id AwaitedCommands gave out
-  std::vector<std::size_t> by_id;  // id - 1: where that command is in `sent`
+  // Where each command that went out is in `sent`, by its id (a command
+  // held behind another has its id before it goes out, and one dropped
+  // while held never does).
+  std::map<std::uint64_t, std::size_t> by_id;
+  const Sent* SentUnder(std::uint64_t id) const {
+    const auto it = by_id.find(id);
+    return it == by_id.end() ? nullptr : &sent[it->second];
+  }
   // The "AT+CMGW=" the module gave its prompt to last: the text typed at
   // the prompt brings its final result.
   std::optional<std::size_t> prompted;
@@ -580,9 +587,8 @@ struct Rig {
     s.fed = true;
     s.fate = d.fate;
     for (const AwaitedCommand& c : state.Awaited.waiting()) {
-      Check(c.id >= 1 && c.id <= by_id.size());
-      const Sent& waiting = sent[by_id[c.id - 1]];
-      Check(waiting.id == c.id && waiting.text == c.text);
+      const Sent* waiting = SentUnder(c.id);
+      Check(waiting != nullptr && waiting->id == c.id && waiting->text == c.text);
     }
     // The text at the prompt brings the final result of its "AT+CMGW=".
     const std::size_t owner = s.prompt_reply && prompted ? *prompted : at;
@@ -766,8 +772,13 @@ struct Rig {
   // What the engine took a final result for (or that it gave a command up),
   // against what the unit answered.
   void Ended(const AwaitedCommand& command, std::string_view result) {
-    Check(command.id >= 1 && command.id <= by_id.size());
-    const std::size_t at = by_id[command.id - 1];
+    const auto it = by_id.find(command.id);
+    if (it == by_id.end()) {
+      // Given up while held: it never went out.
+      Check(result.empty() && command.id < state.Awaited.NextId());
+      return;
+    }
+    const std::size_t at = it->second;
     last_ended = at;
     if (failed_line && !strict) return;  // see `strict`
     bool wrong = false;
@@ -881,16 +892,44 @@ void RigPort::PutString(std::string_view bytes) {
   const LinkState& state = rig.state;
   Check(!bytes.empty());
   Sent s;
+  // A command held behind another goes out when that one has ended: by
+  // then its sequence may show a later step (Delete PNum. shows its read
+  // while the deletion still waits). Its step is the last one shown that it
+  // belongs to.
+  const bool held_send = bytes.back() != kCtrlZ && !state.Awaited.waiting().empty() &&
+                         state.Awaited.waiting().back().id < state.Awaited.NextId() &&
+                         rig.by_id.count(state.Awaited.waiting().back().id) == 0;
+  const std::string_view line = bytes.substr(0, bytes.size() >= 2 ? bytes.size() - 2 : 0);
+  const auto belongs = [&](std::string_view step) {
+    if (line == kPurgePhonebook) return step == "purging the SIM phonebook";
+    if (StartsWith(line, kWriteEntryPrefix) || line == kNoOperation) return StartsWith(step, "writing ");
+    if (StartsWith(line, kDeleteEntryPrefix)) return StartsWith(step, "deleting entry ");
+    if (StartsWith(line, kDeleteSmsPrefix)) {
+      return step == "deleting message " + std::string(line.substr(kDeleteSmsPrefix.size()));
+    }
+    if (StartsWith(line, kWriteSmsPrefix)) return StartsWith(step, "writing slot ");
+    return true;
+  };
+  std::string shown;
   if (rig.open) {
     s.sequence = rig.open->serial;
-    s.step = rig.open->step;
+    shown = rig.open->step;
+    if (held_send) {
+      for (auto it = rig.open->steps_shown.rbegin(); it != rig.open->steps_shown.rend(); ++it) {
+        if (belongs(*it)) {
+          shown = *it;
+          break;
+        }
+      }
+    }
+    s.step = shown;
   }
   const bool under = rig.open.has_value();
   const auto step_is = [&](SequenceKind kind, std::string_view step) {
-    return under && rig.open->kind == kind && rig.open->step == step;
+    return under && rig.open->kind == kind && shown == step;
   };
   const auto step_starts = [&](SequenceKind kind, std::string_view step) {
-    return under && rig.open->kind == kind && StartsWith(rig.open->step, step);
+    return under && rig.open->kind == kind && StartsWith(shown, step);
   };
   if (bytes.back() == kCtrlZ) {
     // The text at the prompt: only while Save SMSs writes a slot, the
@@ -934,13 +973,17 @@ void RigPort::PutString(std::string_view bytes) {
         body == kReadPhonebook || body == kShowTextParameters || body == kListSms;
     if (step_command && strict) {
       for (const AwaitedCommand& c : state.Awaited.waiting()) {
+        if (held_send && c.id == state.Awaited.waiting().back().id) continue;  // itself
         Check(!StartsWith(c.text, kWriteSmsPrefix) || c.informed);
       }
     }
     s.text = std::string(body);
     // Every command but the prompt reply waits under the next id.
-    s.id = ++rig.ids;
-    rig.by_id.push_back(rig.sent.size());
+    // A command held behind another is on the line as it goes out; one
+    // sent at once gets the next id after it has gone.
+    s.id = held_send ? state.Awaited.waiting().back().id : state.Awaited.NextId();
+    Check(rig.by_id.count(s.id) == 0);
+    rig.by_id[s.id] = rig.sent.size();
   }
   Trace("  sent", bytes);
   rig.sent.push_back(std::move(s));
@@ -1009,6 +1052,7 @@ void RigSequences::ShowProgress(const SequenceProgress& progress) {
   }
   rig.open->step_number = progress.step;
   rig.open->step = progress.doing;
+  rig.open->steps_shown.push_back(progress.doing);
   Trace("  step", progress.doing);
 }
 
@@ -1351,7 +1395,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     for (const AwaitedCommand& c : rig.state.Awaited.waiting()) {
-      if (c.text == kAskSignal && rig.sent[rig.by_id[c.id - 1]].unanswered) return 0;
+      const Sent* waiting = rig.SentUnder(c.id);
+      if (c.text == kAskSignal && waiting != nullptr && waiting->unanswered) return 0;
     }
   }
   Check(!rig.open.has_value());

@@ -92,6 +92,16 @@ void AwaitedCommands::SentHeld(AwaitedCommand command, std::uint64_t mark) {
   waiting_.push_back(std::move(command));
 }
 
+bool AwaitedCommands::DropHeld(std::uint64_t id) {
+  for (auto it = held_.begin(); it != held_.end(); ++it) {
+    if (it->id == id) {
+      held_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 Attribution AwaitedCommands::TakeResult(std::uint64_t first_byte, bool ok) {
   Attribution attribution;
   // Only for a command behind it that the result can answer: alone, the

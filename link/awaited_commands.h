@@ -112,6 +112,9 @@ class AwaitedCommands {
   std::optional<AwaitedCommand> TakeHeld();
   // The held command `command` went out; `mark` as for Sent().
   void SentHeld(AwaitedCommand command, std::uint64_t mark);
+  // A held command that is not to go out after all (its sequence was
+  // stopped); false when none is held under `id`.
+  bool DropHeld(std::uint64_t id);
 
   // Rule 2, for a final result ("OK" when `ok`, else an error result) whose
   // first byte was the unit's byte number `first_byte` (counted from 1).
@@ -148,6 +151,8 @@ class AwaitedCommands {
   const std::deque<AwaitedCommand>& waiting() const { return waiting_; }
   const std::deque<AwaitedCommand>& held() const { return held_; }
   bool Waits(std::uint64_t id) const;
+  // The id the next command sent or held will get.
+  std::uint64_t NextId() const { return next_id_; }
 
   // The command whose text an information answer `line` shows it answers,
   // as a command prefix ("AT+CPBR="); empty when the line is none such.

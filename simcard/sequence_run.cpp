@@ -117,6 +117,16 @@ void SimOperations::FinishRun() {
 
 void SimOperations::AbandonSequence(const std::string& why) {
   if (!run_) return;
+  // A step still held behind another command never goes out: the stopped
+  // sequence's report calls it not reached.
+  std::vector<std::uint64_t> held_steps;
+  for (const AwaitedCommand& held : state_.Awaited.held()) {
+    if (const std::optional<StepRef> step = FindStep(held.id)) {
+      held_steps.push_back(held.id);
+      if (*step->state == StepState::kAwaiting) *step->state = StepState::kNotReached;
+    }
+  }
+  for (std::uint64_t id : held_steps) state_.Awaited.DropHeld(id);
   SequenceReport report = Report(false);
   report.interrupted = true;
   Problem interrupted{ProblemKind::kInterrupted, 0, why};

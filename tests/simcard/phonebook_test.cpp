@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "simcard/report_wording.h"
 #include "tests/support/harness.h"
 
@@ -262,6 +264,34 @@ TEST(SavePBook, WaitsForTheSmsWritePhaseAndEndsAStalledOne) {
   EXPECT_TRUE(h.sequences.reports.front().interrupted);
   EXPECT_EQ(h.sequences.reports.front().ProblemTexts().front(),
             "interrupted at step 8 of 13 (writing slot 2): stopped by Save PBook");
+}
+
+// One command on the line at a time: a question the timer asks during the
+// save goes out at the purge's "OK", and the first write waits behind it.
+// Load PBook stops the save then (the busy link starts no read): the write
+// that was held never goes out, and the report says the purge took it.
+TEST(SavePBook, AStepHeldWhenTheSaveIsStoppedNeverGoesOut) {
+  Phonebook h;
+  h.Fill();
+  h.sim.SavePhoneClick();
+  h.state.StallTicks = 9;
+  h.engine.Tick();  // "AT+CREG?", held behind the purge
+  EXPECT_EQ(h.Sent(), std::vector<std::string>{"AT^SPBD=SM\r\n"});
+  h.Ok();  // the purge
+  EXPECT_EQ(h.Sent(), (std::vector<std::string>{"AT^SPBD=SM\r\n", "AT+CREG?\r\n"}));
+  ASSERT_EQ(h.state.Awaited.held().size(), 1u);
+  EXPECT_EQ(h.state.Awaited.held().front().text, "AT+CPBW=,+420601111111,,\"MASTER1\"");
+  h.sim.LoadPHONEClick();
+  h.Answer("+CREG: 0,1");
+  h.Ok();
+  const std::vector<std::string> sent = h.Sent();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const std::string& s) { return s.rfind("AT+CPBW=", 0) == 0; }),
+            0);
+  ASSERT_EQ(h.sequences.reports.size(), 1u);
+  const SequenceReport& report = h.sequences.reports.front();
+  EXPECT_TRUE(report.interrupted);
+  EXPECT_EQ(report.items[0].outcome, Outcome::kErased) << report.Details();
 }
 
 TEST(DeletePNum, DeletesThenReadsAndOnlyTheReadsOkFreesTheLink) {
