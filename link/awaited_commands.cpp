@@ -58,7 +58,7 @@ std::uint64_t AwaitedCommands::Sent(std::string_view text, std::uint64_t mark,
   return command.id;
 }
 
-std::uint64_t AwaitedCommands::Hold(std::string_view text, bool busy,
+std::uint64_t AwaitedCommands::Hold(std::string_view text, bool busy, bool port_test,
                                     std::vector<AwaitedCommand>& lost) {
   // The timer and the answers ask the same questions again and again; one
   // of each in the queue is enough.
@@ -75,6 +75,8 @@ std::uint64_t AwaitedCommands::Hold(std::string_view text, bool busy,
   command.id = next_id_++;
   command.text = std::string(text);
   command.busy = busy;
+  command.port_test = port_test;
+  command.went_out = false;
   held_.push_back(command);
   return command.id;
 }
@@ -89,6 +91,7 @@ std::optional<AwaitedCommand> AwaitedCommands::TakeHeld() {
 void AwaitedCommands::SentHeld(AwaitedCommand command, std::uint64_t mark) {
   command.mark = mark;
   command.quiet_ticks = 0;
+  command.went_out = true;
   waiting_.push_back(std::move(command));
 }
 

@@ -70,6 +70,8 @@ struct AwaitedCommand {
   int quiet_ticks = 0;     // whole ticks without an answer from the unit since
   bool informed = false;   // its information answer has come
   bool busy = false;       // held: the link is marked busy when it goes out
+  bool port_test = false;  // held: it goes out only while the port number is not 0
+  bool went_out = true;    // false while held (and for one dropped unsent)
   friend bool operator==(const AwaitedCommand&, const AwaitedCommand&) = default;
 };
 
@@ -103,8 +105,10 @@ class AwaitedCommands {
   // Rule 5: a command decided while another is on the line or held waits
   // here. Returns its id (a supervision question already held: that one's), and
   // in `lost` a held command pushed out past kMax (it never went out).
-  // `busy`: its row marks the link busy when it goes out.
-  std::uint64_t Hold(std::string_view text, bool busy, std::vector<AwaitedCommand>& lost);
+  // `busy`: its row marks the link busy when it goes out; `port_test`: it
+  // goes out only while the port number is not 0.
+  std::uint64_t Hold(std::string_view text, bool busy, bool port_test,
+                     std::vector<AwaitedCommand>& lost);
   // Whether a command must be held now rather than sent.
   bool MustHold() const { return !waiting_.empty() || !held_.empty(); }
   // The next held command, once nothing is on the line; it is then sent and

@@ -22,7 +22,7 @@ std::uint64_t PacedSender::Send(Command command, std::string_view text) {
     bytes += prompt_reply ? std::string(1, kCtrlZ) : std::string(kLineEnd);
     // The text at the prompt belongs to its "AT+CMGW=", which has its own
     // final result.
-    id = Put(bytes, !prompt_reply, row.marks_busy);
+    id = Put(bytes, !prompt_reply, row.marks_busy, row.port_test);
   }
   if (row.marks_busy) state_.DeviceReady = false;
   return id;
@@ -31,10 +31,15 @@ std::uint64_t PacedSender::Send(Command command, std::string_view text) {
 std::uint64_t PacedSender::SendDirect(std::string_view text) {
   std::string bytes(text);
   bytes += kLineEnd;
-  return Put(bytes, true, false);
+  // Held, it goes out only while the port number is not 0, as when it was
+  // decided (the buttons and the timer ask only with one); the echo-off,
+  // "AT" and the listing's parameters go out without.
+  const bool port_tested = text != kEchoOff && text != kNoOperation && text != kShowTextParameters;
+  return Put(bytes, true, false, port_tested);
 }
 
-std::uint64_t PacedSender::Put(const std::string& bytes, bool awaits_result, bool marks_busy) {
+std::uint64_t PacedSender::Put(const std::string& bytes, bool awaits_result, bool marks_busy,
+                               bool port_test) {
   // While the device is gone nothing goes out, nothing is logged and
   // nothing waits for an answer.
   if (port_.IsLost()) return 0;
@@ -46,7 +51,7 @@ std::uint64_t PacedSender::Put(const std::string& bytes, bool awaits_result, boo
   if (awaits_result && state_.Awaited.MustHold()) {
     // Another command is on the line: this one goes out once it has its
     // result (or is lost), so that no result can be taken for the other's.
-    id = state_.Awaited.Hold(text, marks_busy, lost);
+    id = state_.Awaited.Hold(text, marks_busy, port_test, lost);
   } else {
     // What the unit had sent before this command left: the bytes read and
     // those still waiting. Taken before the send, so that no answer to it
@@ -64,6 +69,12 @@ std::uint64_t PacedSender::Put(const std::string& bytes, bool awaits_result, boo
 bool PacedSender::SendHeld() {
   if (port_.IsLost()) return false;
   std::optional<AwaitedCommand> next = state_.Awaited.TakeHeld();
+  // A command that goes out only with a port number, held while there was
+  // one, does not go out once it is 0: it is given up unsent.
+  while (next && next->port_test && port_.ComNumber() == 0) {
+    if (on_lost_) on_lost_(*next);
+    next = state_.Awaited.TakeHeld();
+  }
   if (!next) return false;
   const std::uint64_t mark = state_.ReceivedBytes + port_.BytesWaiting();
   const std::string bytes = next->text + std::string(kLineEnd);

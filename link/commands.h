@@ -124,7 +124,7 @@ class PacedSender {
   void OnLost(std::function<void(const AwaitedCommand&)> lost) { on_lost_ = std::move(lost); }
 
  private:
-  std::uint64_t Put(const std::string& bytes, bool awaits_result, bool marks_busy);
+  std::uint64_t Put(const std::string& bytes, bool awaits_result, bool marks_busy, bool port_test);
   void Transmit(const std::string& bytes);
 
   LinkState& state_;

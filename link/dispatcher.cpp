@@ -207,7 +207,8 @@ void Dispatcher::Lost(std::vector<AwaitedCommand> lost) {
 void Dispatcher::Forgotten(const AwaitedCommand& command) {
   // Called from inside a send: nothing here may send again. Its step stays
   // as it was (waiting, so reported as never answered).
-  log_.AppendNote("no answer from the unit to " + Quoted(command.text));
+  log_.AppendNote(command.went_out ? "no answer from the unit to " + Quoted(command.text)
+                                   : Quoted(command.text) + " was not sent");
   Ended(command, {});
   Settle(command);
 }

@@ -205,6 +205,66 @@ TEST(AwaitedCommands, AtMostKMaxWaitAndTheOldestIsPushedOut) {
   EXPECT_EQ(line.awaited.front().text, "AT2");
 }
 
+// Rule 5: while a command is on the line, what is decided is held in
+// order; a supervision question is held once, a step every time.
+TEST(AwaitedCommands, OneCommandOnTheLineTheRestHeldInOrder) {
+  Line line;
+  std::vector<AwaitedCommand> lost;
+  EXPECT_FALSE(line.awaited.MustHold());
+  line.Send("AT^SPBD=SM");
+  ASSERT_TRUE(line.awaited.MustHold());
+  const std::uint64_t question = line.awaited.Hold("AT+CREG?", false, true, lost);
+  EXPECT_EQ(line.awaited.Hold("AT+CREG?", false, true, lost), question);
+  const std::uint64_t write = line.awaited.Hold("AT+CPBW=,1,,\"A\"", true, false, lost);
+  const std::uint64_t again = line.awaited.Hold("AT+CPBW=,1,,\"A\"", true, false, lost);
+  EXPECT_NE(write, again);
+  EXPECT_TRUE(lost.empty());
+  EXPECT_EQ(line.awaited.size(), 4u);
+  EXPECT_EQ(line.awaited.front().text, "AT^SPBD=SM");
+  EXPECT_TRUE(line.awaited.Waits(write));
+  // Nothing goes out while the purge waits.
+  EXPECT_FALSE(line.awaited.TakeHeld().has_value());
+  EXPECT_EQ(line.Result().command.text, "AT^SPBD=SM");
+  std::optional<AwaitedCommand> next = line.awaited.TakeHeld();
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->id, question);
+  EXPECT_TRUE(next->port_test);
+  line.awaited.SentHeld(*next, line.bytes);
+  EXPECT_FALSE(line.awaited.TakeHeld().has_value());
+  // The question's answer is its own; a write dropped never goes out.
+  EXPECT_TRUE(line.Info("+CREG: 0,1").empty());
+  EXPECT_EQ(line.Result().command.id, question);
+  EXPECT_TRUE(line.awaited.DropHeld(write));
+  EXPECT_FALSE(line.awaited.DropHeld(write));
+  next = line.awaited.TakeHeld();
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->id, again);
+  EXPECT_TRUE(next->busy);
+  EXPECT_TRUE(line.awaited.empty());
+}
+
+TEST(AwaitedCommands, HeldCommandsStayBoundedAndWhatIsGivenUpMayAnswerLate) {
+  Line line;
+  std::vector<AwaitedCommand> lost;
+  line.Send("AT+CPBR=1,100");
+  for (int i = 0; i < 100; ++i) line.awaited.Hold("AT+CMGD=" + std::to_string(i), false, true, lost);
+  EXPECT_EQ(line.awaited.size(), AwaitedCommands::kMax);
+  // The oldest held ones were pushed out, never the one on the line.
+  ASSERT_EQ(lost.size(), 100u - (AwaitedCommands::kMax - 1));
+  EXPECT_EQ(lost.front().text, "AT+CMGD=0");
+  EXPECT_EQ(line.awaited.front().text, "AT+CPBR=1,100");
+  // Given up at once, the read's result that still comes is late.
+  const std::vector<AwaitedCommand> given_up = line.awaited.GiveUp();
+  ASSERT_EQ(given_up.size(), 1u);
+  EXPECT_EQ(given_up.front().text, "AT+CPBR=1,100");
+  const Attribution late = line.Result();
+  EXPECT_EQ(late.kind, Kind::kLate);
+  EXPECT_EQ(late.command.text, "AT+CPBR=1,100");
+  line.awaited.Clear();
+  EXPECT_TRUE(line.awaited.empty());
+  EXPECT_TRUE(line.awaited.held().empty());
+}
+
 TEST(AwaitedCommands, IdsAreUniqueAndNeverZero) {
   Line line;
   const std::uint64_t a = line.Send("AT");

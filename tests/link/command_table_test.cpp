@@ -78,6 +78,23 @@ TEST(CommandTable, EachRowsPausePortTestAndBusyMark) {
   }
 }
 
+// A command held behind another goes out only as it would have when it was
+// decided: one that needs a port number is dropped, unsent, once the number
+// is 0.
+TEST(CommandTable, AHeldCommandThatNeedsAPortIsNotSentWhenThePortNumberIsZero) {
+  Harness h;
+  h.state.CentreQueried = true;
+  h.Awaiting("AT+CREG?");
+  h.Answer("+CREG: 0,1");
+  ASSERT_EQ(h.state.Awaited.held().size(), 1u);
+  h.port.com_number = 0;
+  h.Ok();
+  EXPECT_TRUE(h.Sent().empty());
+  EXPECT_TRUE(h.state.Awaited.empty());
+  ASSERT_FALSE(h.log.notes.empty());
+  EXPECT_EQ(h.log.notes.back(), "\"AT+COPS?\" was not sent");
+}
+
 TEST(CommandTable, PromptReplyHasNoPauseNoLineEndAndGoesOutWithoutPort) {
   Harness h;
   h.port.com_number = 0;
