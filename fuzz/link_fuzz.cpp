@@ -135,7 +135,9 @@ bool AllOf(std::string_view text, std::string_view set) {
   return text.find_first_not_of(set) == std::string_view::npos;
 }
 
-bool IsSlot(std::int32_t n) { return n >= 1 && n <= kSlotCount; }
+bool IsSlot(std::int32_t n) {
+  return n >= 1 && n <= kSlotCount;
+}
 
 int ItemsOf(SequenceKind kind) {
   return kind == SequenceKind::kSavePhonebook ? kEntryCount
@@ -145,10 +147,14 @@ int ItemsOf(SequenceKind kind) {
 
 int StepsOf(SequenceKind kind) {
   switch (kind) {
-    case SequenceKind::kSavePhonebook: return 19;  // the purge, 17 entries, the read
-    case SequenceKind::kDeleteEntry: return 2;     // the deletion, the read
-    case SequenceKind::kSaveSms: return 13;        // 6 deletions, 6 writes, the list
-    case SequenceKind::kDeleteSms: return 7;       // 6 deletions, the list that checks them
+    case SequenceKind::kSavePhonebook:
+      return 19;  // the purge, 17 entries, the read
+    case SequenceKind::kDeleteEntry:
+      return 2;  // the deletion, the read
+    case SequenceKind::kSaveSms:
+      return 13;  // 6 deletions, 6 writes, the list
+    case SequenceKind::kDeleteSms:
+      return 7;  // 6 deletions, the list that checks them
   }
   return 0;
 }
@@ -156,9 +162,10 @@ int StepsOf(SequenceKind kind) {
 // A command as the unit must receive it: whole, with values that cannot end
 // it or add another.
 bool IsWellFormedCommand(std::string_view body) {
-  static constexpr std::string_view kFixed[] = {
-      kEchoOff, kNoOperation, kReadPhonebook, kPurgePhonebook, kListSms, kShowTextParameters,
-      kAskRegistration, kAskSignal, kAskOperator, kAskCallMeter, kAskCentre};
+  static constexpr std::string_view kFixed[] = {kEchoOff,         kNoOperation, kReadPhonebook,
+                                                kPurgePhonebook,  kListSms,     kShowTextParameters,
+                                                kAskRegistration, kAskSignal,   kAskOperator,
+                                                kAskCallMeter,    kAskCentre};
   for (std::string_view fixed : kFixed) {
     if (body == fixed) return true;
   }
@@ -308,9 +315,9 @@ struct Rig {
   // the memo at its final result, once SmsListing is cleared.
   bool listing_in_event = false;
   std::optional<SequenceKind> running;  // started, and not yet reported
-  bool write_sent = false;    // the running Save SMSs has sent an "AT+CMGW="
-  bool stale_prompt = false;  // a Save SMSs stopped after it (see `strict`)
-  bool off_step = false;      // a text went out at such a prompt (see `strict`)
+  bool write_sent = false;              // the running Save SMSs has sent an "AT+CMGW="
+  bool stale_prompt = false;            // a Save SMSs stopped after it (see `strict`)
+  bool off_step = false;                // a text went out at such a prompt (see `strict`)
 
   RigPort port{*this};
   NoPause pause;
@@ -344,9 +351,23 @@ struct Rig {
 
   template <typename Handler>
   void Run(std::uint8_t kind, Handler handler) {
-    static constexpr const char* kNames[] = {
-        "bytes",  "Load PBook", "Save PBook", "Delete PNum.", "Load SMSs", "Save SMSs",
-        "Delele SMSs", "tick", "", "", "", "lost", "restored", "", "", "", "entry click"};
+    static constexpr const char* kNames[] = {"bytes",
+                                             "Load PBook",
+                                             "Save PBook",
+                                             "Delete PNum.",
+                                             "Load SMSs",
+                                             "Save SMSs",
+                                             "Delele SMSs",
+                                             "tick",
+                                             "",
+                                             "",
+                                             "",
+                                             "lost",
+                                             "restored",
+                                             "",
+                                             "",
+                                             "",
+                                             "entry click"};
     if (kind < std::size(kNames)) {
       Trace(kNames[kind], kind == kBytes ? std::string_view(port.rx).substr(0, 200) : "");
     }
@@ -378,14 +399,17 @@ struct Rig {
     if (state.PhonebookWriting) Check(state.StepIndex >= 0 && state.StepIndex <= kEntryCount);
     if (state.SmsDeleting || state.SmsWritePending) Check(IsSlot(state.StepIndex));
     if (event == kLost) {
-      Check(!engine.sim().SequenceRuns() && state.Awaited.empty() &&
-            state.RxLine.empty());
+      Check(!engine.sim().SequenceRuns() && state.Awaited.empty() && state.RxLine.empty());
     }
   }
 };
 
-std::uint16_t RigPort::ComNumber() const { return rig_.com_number; }
-bool RigPort::IsLost() const { return rig_.lost; }
+std::uint16_t RigPort::ComNumber() const {
+  return rig_.com_number;
+}
+bool RigPort::IsLost() const {
+  return rig_.lost;
+}
 
 void RigPort::PutString(std::string_view bytes) {
   Trace("  sent", bytes);
@@ -495,14 +519,19 @@ void RigSequences::SequenceEnded(const SequenceReport& report) {
 void Setup(Rig& rig, std::uint8_t choice) {
   const auto value = [](int pattern, int n) -> std::string {
     switch (pattern) {
-      case 0: return "+42060100" + std::to_string(1000 + n);
-      case 1: return n % 3 == 0 ? "" : "60" + std::to_string(n);
-      case 2: return n % 2 == 0 ? ";" : "*" + std::to_string(n) + "#";  // ";" cannot be sent
-      default: return "";
+      case 0:
+        return "+42060100" + std::to_string(1000 + n);
+      case 1:
+        return n % 3 == 0 ? "" : "60" + std::to_string(n);
+      case 2:
+        return n % 2 == 0 ? ";" : "*" + std::to_string(n) + "#";  // ";" cannot be sent
+      default:
+        return "";
     }
   };
   for (int step = 1; step <= kEntryCount; ++step) {
-    rig.phonebook.entries[static_cast<std::size_t>(step)] = CleanPhoneNumber(value(choice & 3, step));
+    rig.phonebook.entries[static_cast<std::size_t>(step)] =
+        CleanPhoneNumber(value(choice & 3, step));
   }
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     rig.sms.recipients[static_cast<std::size_t>(slot)] =

@@ -80,12 +80,12 @@
 // Where the engine is known to fail some of these, they wait for the fix
 // unless LINK_UNIT_FUZZ_STRICT=1: see `strict` below.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -152,8 +152,8 @@ bool trace = false;
 // and is not refused (no slot may hold anything else all the same); nor
 // that no step goes out while a message write waits for its prompt; nor that
 // a sequence ends while an unanswered "AT+CSQ" waits; nor, once a failed
-// line has been carried, anything of the kind for the rest of the input. Strict, every final result must
-// also answer its own command.
+// line has been carried, anything of the kind for the rest of the input. Strict, every final result
+// must also answer its own command.
 bool strict = false;
 
 std::string Shown(std::string_view text) {
@@ -183,7 +183,9 @@ bool AllOf(std::string_view text, std::string_view set) {
   return text.find_first_not_of(set) == std::string_view::npos;
 }
 
-bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
+bool IsSlot(int n) {
+  return n >= 1 && n <= kSlotCount;
+}
 
 // ---- The input ------------------------------------------------------------
 
@@ -222,35 +224,52 @@ Decision Decide(std::uint8_t b) {
   static constexpr int kCme[] = {3, 4, 20, 21, 100};
   static constexpr int kCms[] = {300, 302, 321, 322, 500};
   switch (b % 16) {
-    case 9: return {Fate::kLost, {}};
-    case 10: return {Fate::kAnswerLost, {}};
-    case 11: return {Fate::kDoubled, {}};
-    case 12: return {Fate::kRefused, "ERROR"};
-    case 13: return {Fate::kRefused, "+CME ERROR: " + std::to_string(kCme[(b >> 4) % 5])};
-    case 14: return {Fate::kRefused, "+CMS ERROR: " + std::to_string(kCms[(b >> 4) % 5])};
-    default: return {Fate::kAnswered, {}};
+    case 9:
+      return {Fate::kLost, {}};
+    case 10:
+      return {Fate::kAnswerLost, {}};
+    case 11:
+      return {Fate::kDoubled, {}};
+    case 12:
+      return {Fate::kRefused, "ERROR"};
+    case 13:
+      return {Fate::kRefused, "+CME ERROR: " + std::to_string(kCme[(b >> 4) % 5])};
+    case 14:
+      return {Fate::kRefused, "+CMS ERROR: " + std::to_string(kCms[(b >> 4) % 5])};
+    default:
+      return {Fate::kAnswered, {}};
   }
 }
 
 // A phone number for a pattern byte, as a SIM keeps one.
 std::string NumberOf(std::uint8_t b) {
   switch (b % 8) {
-    case 0: return "+42060100" + std::to_string(1000 + b);
-    case 1: return "60" + std::to_string(b);
-    case 2: return "*" + std::to_string(b) + "#";
-    case 3: return "+4206" + std::to_string(b) + "p12";
-    case 4: return std::to_string(b % 10);
-    default: return "+42077" + std::to_string(100000 + b * 7);
+    case 0:
+      return "+42060100" + std::to_string(1000 + b);
+    case 1:
+      return "60" + std::to_string(b);
+    case 2:
+      return "*" + std::to_string(b) + "#";
+    case 3:
+      return "+4206" + std::to_string(b) + "p12";
+    case 4:
+      return std::to_string(b % 10);
+    default:
+      return "+42077" + std::to_string(100000 + b * 7);
   }
 }
 
 // A message's address: a number, or a sender's name as networks give them.
 std::string AddressOf(std::uint8_t b) {
   switch (b % 6) {
-    case 0: return "";
-    case 1: return "Bank Info";
-    case 2: return "+999777";
-    default: return NumberOf(b >> 2);
+    case 0:
+      return "";
+    case 1:
+      return "Bank Info";
+    case 2:
+      return "+999777";
+    default:
+      return NumberOf(b >> 2);
   }
 }
 
@@ -259,17 +278,25 @@ std::string ValueOf(std::uint8_t b, FilterKind filter) {
   if (b == 0) return "";
   if (filter == FilterKind::kSmsText) {
     switch (b % 4) {
-      case 0: return "Lift " + std::to_string(b) + " ok";
-      case 1: return " Credit check";
-      case 2: return "Alarm; input " + std::to_string(b);  // cut at the semicolon
-      default: return std::string(40, static_cast<char>('a' + b % 26));
+      case 0:
+        return "Lift " + std::to_string(b) + " ok";
+      case 1:
+        return " Credit check";
+      case 2:
+        return "Alarm; input " + std::to_string(b);  // cut at the semicolon
+      default:
+        return std::string(40, static_cast<char>('a' + b % 26));
     }
   }
   switch (b % 8) {
-    case 0: return "a";    // a single character stays, and cannot be sent
-    case 1: return ";";
-    case 2: return "1+2";  // sendable, and refused by the unit
-    default: return NumberOf(b);
+    case 0:
+      return "a";  // a single character stays, and cannot be sent
+    case 1:
+      return ";";
+    case 2:
+      return "1+2";  // sendable, and refused by the unit
+    default:
+      return NumberOf(b);
   }
 }
 
@@ -298,19 +325,23 @@ int ItemsOf(SequenceKind kind) {
 
 int StepsOf(SequenceKind kind) {
   switch (kind) {
-    case SequenceKind::kSavePhonebook: return kSavePhonebookSteps;
-    case SequenceKind::kDeleteEntry: return kDeleteEntrySteps;
-    case SequenceKind::kSaveSms: return kSaveSmsSteps;
-    case SequenceKind::kDeleteSms: return kDeleteSmsSteps;
+    case SequenceKind::kSavePhonebook:
+      return kSavePhonebookSteps;
+    case SequenceKind::kDeleteEntry:
+      return kDeleteEntrySteps;
+    case SequenceKind::kSaveSms:
+      return kSaveSmsSteps;
+    case SequenceKind::kDeleteSms:
+      return kDeleteSmsSteps;
   }
   return 0;
 }
 
 bool IsWellFormedCommand(std::string_view body) {
-  static constexpr std::string_view kFixed[] = {
-      kEchoOff,         kNoOperation, kReadPhonebook, kPurgePhonebook, kListSms,
-      kShowTextParameters, kAskRegistration, kAskSignal, kAskOperator, kAskCallMeter,
-      kAskCentre};
+  static constexpr std::string_view kFixed[] = {kEchoOff,         kNoOperation, kReadPhonebook,
+                                                kPurgePhonebook,  kListSms,     kShowTextParameters,
+                                                kAskRegistration, kAskSignal,   kAskOperator,
+                                                kAskCallMeter,    kAskCentre};
   for (std::string_view fixed : kFixed) {
     if (body == fixed) return true;
   }
@@ -419,7 +450,9 @@ class NoLog : public LogSurface {
 
 class RigPhonebook : public PhonebookSurface {
  public:
-  std::string EntryText(int step) const override { return entries.at(static_cast<std::size_t>(step)); }
+  std::string EntryText(int step) const override {
+    return entries.at(static_cast<std::size_t>(step));
+  }
   void SetEntryText(int step, std::string_view text) override {
     Check(step >= 1 && step <= kEntryCount);
     entries[static_cast<std::size_t>(step)] = CleanPhoneNumber(text);
@@ -443,7 +476,9 @@ class RigPhonebook : public PhonebookSurface {
 class RigSms : public SmsSurface {
  public:
   explicit RigSms(Rig& rig) : rig_(rig) {}
-  std::string Recipient(int slot) const override { return recipients.at(static_cast<std::size_t>(slot)); }
+  std::string Recipient(int slot) const override {
+    return recipients.at(static_cast<std::size_t>(slot));
+  }
   void SetRecipient(int slot, std::string_view text) override;
   std::string Text(int slot) const override { return texts.at(static_cast<std::size_t>(slot)); }
   void SetText(int slot, std::string_view text) override;
@@ -486,15 +521,15 @@ struct Sent {
 // A listing as the module gave it: what it listed, and whether the engine
 // can be held to it.
 struct ListingRecord {
-  unitsim::SimCard card;  // the SIM when the module listed it
-  bool delivered = false; // the module's own listing reached the engine
-  bool counted = false;   // each header gave its text's length
+  unitsim::SimCard card;    // the SIM when the module listed it
+  bool delivered = false;   // the module's own listing reached the engine
+  bool counted = false;     // each header gave its text's length
   bool strict_safe = true;  // no text holds a control byte
-  bool load_sms = false;  // Load SMSs' listing (it refills every slot)
+  bool load_sms = false;    // Load SMSs' listing (it refills every slot)
   std::array<std::string, kSlotCount + 1> recipients, texts;  // before its end
   std::string memo;
-  int sms_edits = 0;      // the technician's edits of the slots before it
-  int slips = 0;          // the engine's results taken for another's before it
+  int sms_edits = 0;  // the technician's edits of the slots before it
+  int slips = 0;      // the engine's results taken for another's before it
   bool Exact() const { return counted || strict_safe; }
 };
 
@@ -549,22 +584,22 @@ struct Rig {
   // their place in it.
   std::map<std::uint64_t, std::size_t> finals;
   std::vector<std::pair<std::size_t, std::size_t>> batch_finals;
-  std::uint64_t pushed = 0;  // bytes put in the port so far
-  std::vector<bool> owns_final;  // per command in `sent`: a final result of its came
+  std::uint64_t pushed = 0;               // bytes put in the port so far
+  std::vector<bool> owns_final;           // per command in `sent`: a final result of its came
   std::optional<std::size_t> last_ended;  // the command whose end the engine was told of last
   std::size_t fed = 0;
   bool module_counts = false;  // the module has taken "AT+CSDH=1"
   std::optional<ListingRecord> listing;
   bool listing_ended = false;
   bool listing_refused = false;
-  int sms_edits = 0;             // edits of a slot by the technician so far
-  int sms_edits_at_load = -1;    // ... when Load SMSs was last clicked
-  int slips = 0;                 // results the engine took for another command's
+  int sms_edits = 0;           // edits of a slot by the technician so far
+  int sms_edits_at_load = -1;  // ... when Load SMSs was last clicked
+  int slips = 0;               // results the engine took for another command's
   // A line whose answer failed to convert has been carried: what its handler
   // left of it, with the later lines appended to it (see `strict`). From
   // then on the engine may read the unit's lines otherwise than it sent them.
   bool failed_line = false;
-  int slips_at_load = -1;        // ... when Load SMSs was last clicked
+  int slips_at_load = -1;  // ... when Load SMSs was last clicked
   std::optional<Followed> open;
   int serials = 0;
   unitsim::Clock::time_point now{};
@@ -592,8 +627,8 @@ struct Rig {
     }
     // The text at the prompt brings the final result of its "AT+CMGW=".
     const std::size_t owner = s.prompt_reply && prompted ? *prompted : at;
-    const std::string bytes = s.prompt_reply ? s.text + static_cast<char>(kCtrlZ)
-                                             : s.text + std::string(kLineEnd);
+    const std::string bytes =
+        s.prompt_reply ? s.text + static_cast<char>(kCtrlZ) : s.text + std::string(kLineEnd);
     Trace(s.fate == Fate::kAnswered     ? "  line: answered"
           : s.fate == Fate::kLost       ? "  line: lost"
           : s.fate == Fate::kAnswerLost ? "  line: answer lost"
@@ -630,7 +665,8 @@ struct Rig {
       // it does not delete, and says something else.
       if (refusal == "+CMS ERROR: 321" && StartsWith(s.text, kDeleteSmsPrefix)) {
         const int index = s.text.back() - '0';
-        if (index >= 1 && index <= 30 && module.sim().messages[static_cast<std::size_t>(index - 1)]) {
+        if (index >= 1 && index <= 30 &&
+            module.sim().messages[static_cast<std::size_t>(index - 1)]) {
           refusal = "+CMS ERROR: 500";
         }
       }
@@ -818,7 +854,8 @@ struct Rig {
   // out twice (see `strict`).
   int WritesOf(int serial) const {
     int writes = 0;
-    for (const Sent& x : sent) writes += x.sequence == serial && StartsWith(x.text, kWriteSmsPrefix);
+    for (const Sent& x : sent)
+      writes += x.sequence == serial && StartsWith(x.text, kWriteSmsPrefix);
     return writes;
   }
 
@@ -849,8 +886,10 @@ struct Rig {
       if (slips == listing->slips) Check(!(listing->delivered && listing->Exact()));
       if (sms_edits != listing->sms_edits) return;  // the technician typed meanwhile
       for (int slot = 1; slot <= kSlotCount; ++slot) {
-        Check(sms.recipients[static_cast<std::size_t>(slot)] == listing->recipients[static_cast<std::size_t>(slot)]);
-        Check(sms.texts[static_cast<std::size_t>(slot)] == listing->texts[static_cast<std::size_t>(slot)]);
+        Check(sms.recipients[static_cast<std::size_t>(slot)] ==
+              listing->recipients[static_cast<std::size_t>(slot)]);
+        Check(sms.texts[static_cast<std::size_t>(slot)] ==
+              listing->texts[static_cast<std::size_t>(slot)]);
       }
       Check(sms.memo == listing->memo);
       return;
@@ -902,7 +941,8 @@ void RigPort::PutString(std::string_view bytes) {
   const std::string_view line = bytes.substr(0, bytes.size() >= 2 ? bytes.size() - 2 : 0);
   const auto belongs = [&](std::string_view step) {
     if (line == kPurgePhonebook) return step == "purging the SIM phonebook";
-    if (StartsWith(line, kWriteEntryPrefix) || line == kNoOperation) return StartsWith(step, "writing ");
+    if (StartsWith(line, kWriteEntryPrefix) || line == kNoOperation)
+      return StartsWith(step, "writing ");
     if (StartsWith(line, kDeleteEntryPrefix)) return StartsWith(step, "deleting entry ");
     if (StartsWith(line, kDeleteSmsPrefix)) {
       return step == "deleting message " + std::string(line.substr(kDeleteSmsPrefix.size()));
@@ -960,17 +1000,18 @@ void RigPort::PutString(std::string_view bytes) {
     } else if (StartsWith(body, kDeleteEntryPrefix)) {
       Check(step_starts(SequenceKind::kDeleteEntry, "deleting entry "));
     } else if (StartsWith(body, kDeleteSmsPrefix)) {
-      const std::string step = "deleting message " + std::string(body.substr(kDeleteSmsPrefix.size()));
+      const std::string step =
+          "deleting message " + std::string(body.substr(kDeleteSmsPrefix.size()));
       Check(step_is(SequenceKind::kSaveSms, step) || step_is(SequenceKind::kDeleteSms, step));
     } else if (StartsWith(body, kWriteSmsPrefix)) {
       Check(step_starts(SequenceKind::kSaveSms, "writing slot "));
     }
     // A message write that waits for its prompt takes whatever comes as its
     // text: no step of a sequence goes out then.
-    const bool step_command =
-        body == kPurgePhonebook || StartsWith(body, kDeleteEntryPrefix) || body == kNoOperation ||
-        StartsWith(body, kDeleteSmsPrefix) || StartsWith(body, kWriteSmsPrefix) ||
-        body == kReadPhonebook || body == kShowTextParameters || body == kListSms;
+    const bool step_command = body == kPurgePhonebook || StartsWith(body, kDeleteEntryPrefix) ||
+                              body == kNoOperation || StartsWith(body, kDeleteSmsPrefix) ||
+                              StartsWith(body, kWriteSmsPrefix) || body == kReadPhonebook ||
+                              body == kShowTextParameters || body == kListSms;
     if (step_command && strict) {
       for (const AwaitedCommand& c : state.Awaited.waiting()) {
         if (held_send && c.id == state.Awaited.waiting().back().id) continue;  // itself
@@ -1186,8 +1227,9 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
     case SequenceKind::kDeleteSms:
       for (int index = 1; index <= kSlotCount; ++index) {
         const ItemResult& item = report.items[static_cast<std::size_t>(index - 1)];
-        const auto commands = of_step("deleting message " + std::to_string(index),
-                                      [](const Sent& s) { return StartsWith(s.text, kDeleteSmsPrefix); });
+        const auto commands =
+            of_step("deleting message " + std::to_string(index),
+                    [](const Sent& s) { return StartsWith(s.text, kDeleteSmsPrefix); });
         check_item(item, commands, true);
         // Done: the check of what is left found it gone, or the engine took
         // the deletion's answer for that when nothing could be listed (see
@@ -1207,13 +1249,14 @@ void Rig::CheckReport(const Followed& run, const SequenceReport& report) {
                                 : report.kind == SequenceKind::kDeleteSms
                                     ? "checking what is left"
                                     : "reading the phonebook back";
-  const auto reads = of_step(read_back, [](const Sent& s) {
-    return s.text == kReadPhonebook || s.text == kListSms;
-  });
+  const auto reads = of_step(
+      read_back, [](const Sent& s) { return s.text == kReadPhonebook || s.text == kListSms; });
   bool purge_named = false;
   for (const Problem& problem : report.problems) {
     switch (problem.kind) {
-      case ProblemKind::kInterrupted: Check(report.interrupted); break;
+      case ProblemKind::kInterrupted:
+        Check(report.interrupted);
+        break;
       case ProblemKind::kPurgeRefused:
         if (categories) Check(any_refused(purge_commands()));
         purge_named = true;
@@ -1281,8 +1324,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int location = input.Session() % unitsim::kPhonebookSize + 1;
     const std::uint8_t name = input.Session() % 19;
     const std::string number = NumberOf(input.Session());
-    card.phonebook[static_cast<std::size_t>(location - 1)] = unitsim::PhonebookEntry{
-        number, name < 17 ? std::string(kEntryNames[name]) : name == 17 ? "IO" : "Office"};
+    card.phonebook[static_cast<std::size_t>(location - 1)] =
+        unitsim::PhonebookEntry{number, name < 17    ? std::string(kEntryNames[name])
+                                        : name == 17 ? "IO"
+                                                     : "Office"};
   }
   for (int n = input.Session() % 31; n > 0; --n) {
     const int index = input.Session() % unitsim::kMessageSlots + 1;
@@ -1302,10 +1347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.SetValue(field, rig.ValueFromInput(field));
   }
 
-  rig.engine.link().dispatcher().OnCommandEnded(
-      [&rig](const AwaitedCommand& command, std::string_view result, bool) {
-        rig.Ended(command, result);
-      });
+  rig.engine.link().dispatcher().OnCommandEnded([&rig](const AwaitedCommand& command,
+                                                       std::string_view result,
+                                                       bool) { rig.Ended(command, result); });
   // Start-up: the handshake on a clean line; its "OK" does not ask for the
   // centre.
   rig.engine.sender().SendDirect(kEchoOff);
@@ -1327,8 +1371,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t b = input.Session();
     if (b == 0xFF) break;  // the rest is the line's
     switch (b % 12) {
-      case 0: rig.Button("Load PBook", [&] { sim.LoadPHONEClick(); }); break;
-      case 1: rig.Button("Save PBook", [&] { sim.SavePhoneClick(); }); break;
+      case 0:
+        rig.Button("Load PBook", [&] { sim.LoadPHONEClick(); });
+        break;
+      case 1:
+        rig.Button("Save PBook", [&] { sim.SavePhoneClick(); });
+        break;
       case 2: {
         const std::size_t n = input.Session();
         const std::size_t nodes = rig.phonebook.tree.size();
@@ -1350,8 +1398,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           }
         });
         break;
-      case 4: rig.Button("Save SMSs", [&] { sim.ButtonSaveSMSClick(); }); break;
-      case 5: rig.Button("Delele SMSs", [&] { sim.ButtonDeleteSMSClick(); }); break;
+      case 4:
+        rig.Button("Save SMSs", [&] { sim.ButtonSaveSMSClick(); });
+        break;
+      case 5:
+        rig.Button("Delele SMSs", [&] { sim.ButtonDeleteSMSClick(); });
+        break;
       case 7:
         for (int i = input.Session() % 16 + 1; i > 0; --i) rig.Tick();
         break;
@@ -1370,7 +1422,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Trace("edit", kValueFields[field].name);
         break;
       }
-      default: rig.Tick(); break;
+      default:
+        rig.Tick();
+        break;
     }
   }
 
@@ -1390,8 +1444,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // "AT+CSQ" that got no answer is kept waiting by the unit's own "+CSQ"
   // lines: see `strict`.)
   if (rig.open && !strict) {
-    if (rig.open->out_of_step || rig.failed_line ||
-        rig.WritesOf(rig.open->serial) > kSlotCount) {
+    if (rig.open->out_of_step || rig.failed_line || rig.WritesOf(rig.open->serial) > kSlotCount) {
       return 0;
     }
     for (const AwaitedCommand& c : rig.state.Awaited.waiting()) {

@@ -20,8 +20,8 @@
 //    nobody (a doubled result, noise) and changes nothing.
 //    Some commands always get an information answer before their "OK" (the
 //    questions "AT+CREG?", "AT+CSQ", "AT+COPS?", "AT+CSCA?", "AT+CAMM?", and
-//    a message write's "+CMGW:"): an "OK" that comes while such a command has had none
-//    is not its answer. That command was lost, and the "OK" answers the
+//    a message write's "+CMGW:"): an "OK" that comes while such a command
+//    has had none is not its answer. That command was lost, and the "OK" answers the
 //    command after it.
 // 3. An information answer that only one command produces ("+CPBR:" the
 //    phonebook read, "+CMGL:" the listing, "+CMGW:" and the prompt a message
@@ -103,8 +103,9 @@ class AwaitedCommands {
                      std::vector<AwaitedCommand>& lost);
 
   // Rule 5: a command decided while another is on the line or held waits
-  // here. Returns its id (a supervision question already held: that one's), and
-  // in `lost` a held command pushed out past kMax (it never went out).
+  // here. Returns its id (a supervision question already held: that
+  // one's), and in `lost` a held command pushed out past kMax (it never
+  // went out).
   // `busy`: its row marks the link busy when it goes out; `port_test`: it
   // goes out only while the port number is not 0.
   std::uint64_t Hold(std::string_view text, bool busy, bool port_test,
