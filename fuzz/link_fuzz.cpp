@@ -63,11 +63,13 @@
 
 #include "data/input_filters.h"
 #include "fuzz/check.h"
+#include "fuzz/link_checks.h"
 #include "platform/error.h"
 #include "simcard/unit_engine.h"
 #include "tests/support/fakes.h"
 
 using namespace vardolin;
+using namespace vardolin::fuzzing;
 
 namespace {
 
@@ -127,76 +129,6 @@ bool IsEventByte(std::uint8_t b) {
   return (b >= 0x01 && b <= 0x08) || b == 0x0B || b == 0x0C || (b >= 0x0E && b <= 0x11);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool AllOf(std::string_view text, std::string_view set) {
-  return text.find_first_not_of(set) == std::string_view::npos;
-}
-
-bool IsSlot(std::int32_t n) {
-  return n >= 1 && n <= kSlotCount;
-}
-
-int ItemsOf(SequenceKind kind) {
-  return kind == SequenceKind::kSavePhonebook ? kEntryCount
-         : kind == SequenceKind::kDeleteEntry ? 1
-                                              : kSlotCount;
-}
-
-int StepsOf(SequenceKind kind) {
-  switch (kind) {
-    case SequenceKind::kSavePhonebook:
-      return 19;  // the purge, 17 entries, the read
-    case SequenceKind::kDeleteEntry:
-      return 2;  // the deletion, the read
-    case SequenceKind::kSaveSms:
-      return 13;  // 6 deletions, 6 writes, the list
-    case SequenceKind::kDeleteSms:
-      return 7;  // 6 deletions, the list that checks them
-  }
-  return 0;
-}
-
-// A command as the unit must receive it: whole, with values that cannot end
-// it or add another.
-bool IsWellFormedCommand(std::string_view body) {
-  static constexpr std::string_view kFixed[] = {kEchoOff,         kNoOperation, kReadPhonebook,
-                                                kPurgePhonebook,  kListSms,     kShowTextParameters,
-                                                kAskRegistration, kAskSignal,   kAskOperator,
-                                                kAskCallMeter,    kAskCentre};
-  for (std::string_view fixed : kFixed) {
-    if (body == fixed) return true;
-  }
-  if (StartsWith(body, kWriteEntryPrefix)) {  // AT+CPBW=,<number>,,"<NAME>"
-    std::string_view rest = body.substr(kWriteEntryPrefix.size());
-    const std::size_t cut = rest.find(",,\"");
-    if (cut == std::string_view::npos || cut == 0 || !AllOf(rest.substr(0, cut), kPhoneSet)) {
-      return false;
-    }
-    rest.remove_prefix(cut + 3);
-    if (rest.empty() || rest.back() != '"') return false;
-    rest.remove_suffix(1);
-    for (std::string_view name : kEntryNames) {
-      if (rest == name) return true;
-    }
-    return false;
-  }
-  if (StartsWith(body, kDeleteEntryPrefix)) {  // AT+CPBW=<location>
-    const std::string_view index = body.substr(kDeleteEntryPrefix.size());
-    return !index.empty() && AllOf(index, "0123456789");
-  }
-  if (StartsWith(body, kDeleteSmsPrefix)) {  // AT+CMGD=<1..6>
-    const std::string_view index = body.substr(kDeleteSmsPrefix.size());
-    return index.size() == 1 && index[0] >= '1' && index[0] <= '6';
-  }
-  if (StartsWith(body, kWriteSmsPrefix)) {  // AT+CMGW=<recipient>
-    return AllOf(body.substr(kWriteSmsPrefix.size()), kPhoneSet);
-  }
-  return false;
-}
-
 // The sends that go out whatever the port number: the phonebook write
 // steps, the SMS writes and the text at the prompt (no port test in the
 // command table), the handshake when the device is back, and the question
@@ -236,11 +168,6 @@ class RigPort : public SerialPort {
  private:
   Rig& rig_;
   std::size_t read_ = 0;
-};
-
-class NoPause : public Pause {
- public:
-  void Sleep(int) override {}
 };
 
 class NoLog : public LogSurface {

@@ -95,12 +95,14 @@
 
 #include "data/input_filters.h"
 #include "fuzz/check.h"
+#include "fuzz/link_checks.h"
 #include "platform/error.h"
 #include "simcard/unit_engine.h"
 #include "tests/support/fakes.h"
 #include "unitsim/at_module.h"
 
 using namespace vardolin;
+using namespace vardolin::fuzzing;
 
 namespace {
 
@@ -173,18 +175,6 @@ std::string Shown(std::string_view text) {
 
 void Trace(const char* what, std::string_view text = {}) {
   if (trace) std::fprintf(stderr, "%s %s\n", what, Shown(text).c_str());
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool AllOf(std::string_view text, std::string_view set) {
-  return text.find_first_not_of(set) == std::string_view::npos;
-}
-
-bool IsSlot(int n) {
-  return n >= 1 && n <= kSlotCount;
 }
 
 // ---- The input ------------------------------------------------------------
@@ -317,62 +307,6 @@ bool IsErrorResult(std::string_view framed) {
 
 // ---- What the engine must send --------------------------------------------
 
-int ItemsOf(SequenceKind kind) {
-  return kind == SequenceKind::kSavePhonebook ? kEntryCount
-         : kind == SequenceKind::kDeleteEntry ? 1
-                                              : kSlotCount;
-}
-
-int StepsOf(SequenceKind kind) {
-  switch (kind) {
-    case SequenceKind::kSavePhonebook:
-      return kSavePhonebookSteps;
-    case SequenceKind::kDeleteEntry:
-      return kDeleteEntrySteps;
-    case SequenceKind::kSaveSms:
-      return kSaveSmsSteps;
-    case SequenceKind::kDeleteSms:
-      return kDeleteSmsSteps;
-  }
-  return 0;
-}
-
-bool IsWellFormedCommand(std::string_view body) {
-  static constexpr std::string_view kFixed[] = {kEchoOff,         kNoOperation, kReadPhonebook,
-                                                kPurgePhonebook,  kListSms,     kShowTextParameters,
-                                                kAskRegistration, kAskSignal,   kAskOperator,
-                                                kAskCallMeter,    kAskCentre};
-  for (std::string_view fixed : kFixed) {
-    if (body == fixed) return true;
-  }
-  if (StartsWith(body, kWriteEntryPrefix)) {  // AT+CPBW=,<number>,,"<NAME>"
-    std::string_view rest = body.substr(kWriteEntryPrefix.size());
-    const std::size_t cut = rest.find(",,\"");
-    if (cut == std::string_view::npos || cut == 0 || !AllOf(rest.substr(0, cut), kPhoneSet)) {
-      return false;
-    }
-    rest.remove_prefix(cut + 3);
-    if (rest.empty() || rest.back() != '"') return false;
-    rest.remove_suffix(1);
-    for (std::string_view name : kEntryNames) {
-      if (rest == name) return true;
-    }
-    return false;
-  }
-  if (StartsWith(body, kDeleteEntryPrefix)) {  // AT+CPBW=<location>
-    const std::string_view index = body.substr(kDeleteEntryPrefix.size());
-    return !index.empty() && AllOf(index, "0123456789");
-  }
-  if (StartsWith(body, kDeleteSmsPrefix)) {  // AT+CMGD=<1..6>
-    const std::string_view index = body.substr(kDeleteSmsPrefix.size());
-    return index.size() == 1 && index[0] >= '1' && index[0] <= '6';
-  }
-  if (StartsWith(body, kWriteSmsPrefix)) {  // AT+CMGW=<recipient>
-    return AllOf(body.substr(kWriteSmsPrefix.size()), kPhoneSet);
-  }
-  return false;
-}
-
 // The memo as a listing of `card` shows it: each message's header behind
 // its colon (without the two fields "AT+CSDH=1" adds), its text in double
 // quotes, every line end a CR LF pair.
@@ -433,11 +367,6 @@ class RigPort : public SerialPort {
  private:
   Rig& rig_;
   std::size_t read_ = 0;
-};
-
-class NoPause : public Pause {
- public:
-  void Sleep(int) override {}
 };
 
 class NoLog : public LogSurface {
