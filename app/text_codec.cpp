@@ -75,6 +75,17 @@ char32_t DecodeSequence(std::string_view sequence) {
   }
 }
 
+
+std::optional<char> Windows1250Byte(char32_t c) {
+  if (c < 0x80) return static_cast<char>(c);
+  for (std::size_t i = 0; i < kWindows1250High.size(); ++i) {
+    if (kWindows1250High[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -92,16 +103,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-std::optional<char> Windows1250Byte(char32_t c) {
-  if (c < 0x80) return static_cast<char>(c);
-  for (std::size_t i = 0; i < kWindows1250High.size(); ++i) {
-    if (kWindows1250High[i] == c) return static_cast<char>(0x80 + i);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -21,6 +21,9 @@ namespace vardolin {
 // kAnsi: the code page FallbackCodePage() names (platform/code_page.h).
 enum class TextEncoding { kUtf8, kAnsi };
 
+// Appends the UTF-8 bytes of the character `c` (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t c);
+
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
