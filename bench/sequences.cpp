@@ -6,8 +6,8 @@
 //  - Vardolin: the real program in-process (RunProgram: the window, the
 //    serial-port component, the port chooser answered with the simulator's
 //    port), the button clicked with the mouse; the end is the moment the
-//    window's handler has taken the sequence's last "OK" (and, for Delele
-//    SMSs, slept the pause that ends the deletion).
+//    window's handler has taken the sequence's last "OK" (for the SMS
+//    sequences that of the closing list, behind its "AT+CSDH=1").
 //  - the floor: the pauses that the sequence must take, plus for every answer
 //    the simulator's latency and the answer's bytes at 1,920 bytes a second.
 //    The bytes counted are those the sequence must wait for: from the
@@ -122,14 +122,18 @@ std::vector<Step> SaveSmsSteps() {
     steps.push_back({slot == 1 ? 100 : 200, std::string("AT+CMGW=") + recipient + "\r\n", "> "});
     steps.push_back({0, std::string(text) + "\x1a", "+CMGW: " + std::to_string(slot) + "\r\n"});
   }
-  steps.push_back({100, "AT+CMGL=ALL\r\n", kOk});
+  // The closing list asks for the texts' lengths first.
+  steps.push_back({100, "AT+CSDH=1\r\n", kOk});
+  steps.push_back({0, "AT+CMGL=ALL\r\n", kOk});
   return steps;
 }
 
 std::vector<Step> DeleteSmsSteps() {
   std::vector<Step> steps = {{0, "AT+CMGD=1\r\n", kOk}};
   for (int i = 2; i <= 6; ++i) steps.push_back({100, "AT+CMGD=" + std::to_string(i) + "\r\n", kOk});
-  steps.push_back({100, "", ""});
+  // Then the list that shows what is left, its lengths asked for first.
+  steps.push_back({100, "AT+CSDH=1\r\n", kOk});
+  steps.push_back({0, "AT+CMGL=ALL\r\n", kOk});
   return steps;
 }
 
@@ -319,9 +323,9 @@ int Run(int argc, char** argv) {
        kEntryNumbers[16]},
       {"Save PBook", "SavePhone", &TForm1::PHONE, SavePhonebookSteps(), 19, "MASTER8",
        kEntryNumbers[7]},
-      {"Save SMSs", "ButtonSaveSMS", &TForm1::SMS, SaveSmsSteps(), 13, "SMSText6",
+      {"Save SMSs", "ButtonSaveSMS", &TForm1::SMS, SaveSmsSteps(), 14, "SMSText6",
        kSlotValues[5].second},
-      {"Delele SMSs", "ButtonDeleteSMS", &TForm1::SMS, DeleteSmsSteps(), 6, "SMSPhone1", ""},
+      {"Delele SMSs", "ButtonDeleteSMS", &TForm1::SMS, DeleteSmsSteps(), 8, "SMSPhone1", ""},
   };
   std::map<std::string, Figures> figures;
   bool failed = false;
